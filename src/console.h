@@ -1,0 +1,44 @@
+// Console input and output of the program: the token read and the output
+// lines, in the console's encoding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "texts.h"
+
+namespace abtrans::console {
+
+// Prepares standard input and output (binary input, a failed write that
+// does not end the process) and picks the output encoding. Call once, first.
+void start();
+
+// GBK, unless the console is known to use UTF-8.
+[[nodiscard]] Encoding detect_encoding();
+void set_encoding(Encoding encoding);
+[[nodiscard]] Encoding encoding();
+
+// Takes one white-space-delimited token from standard input into target.
+// Standard output is flushed first. When no token is left, target keeps its
+// content and false is returned; once the end of input has been met, every
+// later read returns at once.
+bool read_token(std::string& target);
+
+// True when the byte is one of the six white-space bytes that end a token.
+[[nodiscard]] constexpr bool is_white_space(unsigned char byte) noexcept {
+    return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
+}
+
+void write(std::string_view bytes);
+void write(char byte);
+void write(Text text);
+void write(std::int64_t number);
+void write(std::uint64_t number);
+void write(int number);
+// Line end, then flush.
+void end_line();
+void write_line(Text text);
+void write_line(std::string_view bytes);
+
+}  // namespace abtrans::console

@@ -1,0 +1,156 @@
+// The site's current identifier scheme: AV numbers 0 to 2^51 - 1 and their
+// twelve-character BV ids. For every AV number below 2^28 it gives the same id
+// as the original 28-bit scheme.
+//
+// Everything is constexpr, allocation-free and reports validity to the caller:
+//
+//     bvid::Id id;
+//     if (bvid::encode(170001, id)) ...              // id holds "BV17x411w7KC"
+//     std::uint64_t av;
+//     if (bvid::decode("BV17x411w7KC", av)) ...      // av == 170001
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace bvid {
+
+// Symbol of each value, value 0 first.
+inline constexpr std::string_view alphabet = "FcwAPNKTMug3GV5Lj7EJnHpWsx4tb8haYeviqBz6rkCy12mUSDQX9RdoZf";
+inline constexpr std::uint64_t base = 58;
+
+// Id position of base-58 digit i, least significant digit first.
+inline constexpr std::array<std::size_t, 9> digit_positions = {11, 10, 3, 8, 4, 6, 5, 7, 9};
+inline constexpr std::size_t digit_count = digit_positions.size();
+
+inline constexpr std::size_t id_length = 12;
+inline constexpr std::size_t prefix_length = 2;    // "BV"
+inline constexpr std::size_t symbols_length = 10;  // what follows the prefix
+inline constexpr char version_symbol = '1';        // id position 2
+inline constexpr std::size_t version_position = 2;
+
+inline constexpr unsigned av_bits = 51;
+inline constexpr std::uint64_t max_av = (std::uint64_t{1} << av_bits) - 1;  // 2251799813685247
+inline constexpr std::uint64_t marker = std::uint64_t{1} << av_bits;
+inline constexpr std::uint64_t xor_code = 23442827791579ULL;
+
+using Id = std::array<char, id_length>;
+using Digits = std::array<std::uint8_t, digit_count>;
+
+// Value of every byte as a symbol, -1 for bytes that are not symbols.
+inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
+    std::array<std::int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (std::size_t v = 0; v < alphabet.size(); ++v)
+        table[static_cast<unsigned char>(alphabet[v])] = static_cast<std::int8_t>(v);
+    return table;
+}();
+
+[[nodiscard]] constexpr int symbol_value(char c) noexcept {
+    return symbol_values[static_cast<unsigned char>(c)];
+}
+
+// The number that an AV number's id writes in base 58; meaningful for av <= max_av.
+[[nodiscard]] constexpr std::uint64_t scramble(std::uint64_t av) noexcept {
+    return (marker | av) ^ xor_code;
+}
+
+// Nine base-58 digits of t, least significant first; t must be below 58^9.
+[[nodiscard]] constexpr Digits to_digits(std::uint64_t t) noexcept {
+    Digits d{};
+    for (auto& digit : d) {
+        digit = static_cast<std::uint8_t>(t % base);
+        t /= base;
+    }
+    return d;
+}
+
+// Writes the id of av ("BV1" and nine symbols) into id. False, and id left
+// untouched, when av is above max_av.
+[[nodiscard]] constexpr bool encode(std::uint64_t av, Id& id) noexcept {
+    if (av > max_av) return false;
+    const Digits d = to_digits(scramble(av));
+    id[0] = 'B';
+    id[1] = 'V';
+    id[version_position] = version_symbol;
+    for (std::size_t i = 0; i < digit_count; ++i) id[digit_positions[i]] = alphabet[d[i]];
+    return true;
+}
+
+// The number that nine digits write, least significant first.
+[[nodiscard]] constexpr std::uint64_t from_digits(const Digits& d) noexcept {
+    std::uint64_t t = 0;
+    for (std::size_t i = digit_count; i-- > 0;) t = t * base + d[i];  // below 58^9 < 2^53
+    return t;
+}
+
+// Reads the digits from the ten characters that follow an id's prefix. False
+// unless they are "1" and nine symbols.
+[[nodiscard]] constexpr bool read_digits(std::string_view symbols, Digits& d) noexcept {
+    if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
+    for (std::size_t i = 0; i < digit_count; ++i) {
+        const int v = symbol_value(symbols[digit_positions[i] - prefix_length]);
+        if (v < 0) return false;
+        d[i] = static_cast<std::uint8_t>(v);
+    }
+    return true;
+}
+
+// True when t is the scrambled form of an AV number, as every real id's is.
+[[nodiscard]] constexpr bool is_real(std::uint64_t t) noexcept { return t >= marker && t < 2 * marker; }
+
+[[nodiscard]] constexpr std::uint64_t unscramble(std::uint64_t t) noexcept { return (t & max_av) ^ xor_code; }
+
+// Decodes the ten characters that follow an id's prefix. False, and av left
+// untouched, unless they are "1" and nine symbols that make a real id.
+[[nodiscard]] constexpr bool decode_symbols(std::string_view symbols, std::uint64_t& av) noexcept {
+    Digits d{};
+    if (!read_digits(symbols, d)) return false;
+    const std::uint64_t t = from_digits(d);
+    if (!is_real(t)) return false;
+    av = unscramble(t);
+    return true;
+}
+
+[[nodiscard]] constexpr bool has_bv_prefix(std::string_view text) noexcept {
+    return text.size() >= prefix_length && (text[0] == 'B' || text[0] == 'b') &&
+           (text[1] == 'V' || text[1] == 'v');
+}
+
+// Decodes a whole id: "BV" in any case, then the ten symbols (case-sensitive).
+[[nodiscard]] constexpr bool decode(std::string_view id, std::uint64_t& av) noexcept {
+    return id.size() == id_length && has_bv_prefix(id) && decode_symbols(id.substr(prefix_length), av);
+}
+
+namespace detail {
+constexpr bool alphabet_is_a_set() {
+    int seen = 0;
+    for (int v : symbol_values) seen += v >= 0;
+    return seen == static_cast<int>(alphabet.size());
+}
+constexpr bool positions_are_the_symbol_slots() {
+    std::array<bool, id_length> used{};
+    for (std::size_t p : digit_positions) {
+        if (p <= version_position || p >= id_length || used[p]) return false;
+        used[p] = true;
+    }
+    return true;
+}
+constexpr bool round_trips(std::uint64_t av, std::string_view expected) {
+    Id id{};
+    std::uint64_t back = ~std::uint64_t{0};
+    return encode(av, id) && std::string_view(id.data(), id.size()) == expected && decode(expected, back) &&
+           back == av;
+}
+}  // namespace detail
+
+static_assert(alphabet.size() == base && detail::alphabet_is_a_set());
+static_assert(detail::positions_are_the_symbol_slots());
+static_assert(xor_code < marker);
+static_assert(detail::round_trips(170001, "BV17x411w7KC"));
+static_assert(detail::round_trips(268435456, "BV1Bc411777H"));
+static_assert(detail::round_trips(max_av, "BV1aPPTfmvQq"));
+
+}  // namespace bvid
