@@ -1,0 +1,127 @@
+#include "batch_converter.h"
+
+#include <cstring>
+#include <vector>
+
+#include "bvid/parse.h"
+
+namespace bvconv {
+
+namespace {
+
+#ifdef _WIN32
+constexpr std::string_view line_end = "\r\n";
+#else
+constexpr std::string_view line_end = "\n";
+#endif
+
+void report(std::FILE* messages, std::string_view where, std::string_view text, std::string_view reason) {
+    std::fprintf(messages, "bvconv: %.*s: \"%s\": %.*s\n", static_cast<int>(where.size()), where.data(),
+                 shown(text).c_str(), static_cast<int>(reason.size()), reason.data());
+}
+
+std::string line_label(unsigned long long number) { return "line " + std::to_string(number); }
+
+}  // namespace
+
+std::string shown(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string result;
+    const std::size_t limit = text.size() > max_shown_length ? max_shown_length : text.size();
+    for (std::size_t i = 0; i < limit; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
+            result += "\\x";
+            result += hex[c >> 4];
+            result += hex[c & 15];
+        } else {
+            result += static_cast<char>(c);
+        }
+    }
+    if (limit < text.size()) result += "... (" + std::to_string(text.size()) + " bytes)";
+    return result;
+}
+
+bvid::Parsed convert_into(std::string_view text, std::string& out) {
+    const bvid::Parsed parsed = bvid::parse(text);
+    char converted[bvid::max_converted_length];
+    out.append(converted, bvid::write_converted(parsed, converted));
+    out += line_end;
+    return parsed;
+}
+
+void report_problem(std::FILE* messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed) {
+    std::string reason(bvid::describe(parsed.problem));
+    if (parsed.problem == bvid::Problem::not_a_symbol)
+        reason += " (\"" + shown(text.substr(parsed.bad_offset, 1)) + "\" at byte " +
+                  std::to_string(parsed.bad_offset + 1) + ")";
+    report(messages, where, text, reason);
+}
+
+Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool flush_each_line) {
+    constexpr std::size_t read_size = 1 << 20;
+    constexpr std::size_t out_limit = 1 << 20;
+    std::vector<char> buffer(read_size + max_line_length);
+    std::string output;
+    output.reserve(out_limit + 64);
+    Outcome outcome;
+    std::size_t start = 0, end = 0;
+    bool skipping = false;  // inside a line too long to hold, already reported
+
+    auto emit = [&](bool force) {
+        if (force || output.size() >= out_limit) {
+            std::fwrite(output.data(), 1, output.size(), out);
+            output.clear();
+            if (flush_each_line) std::fflush(out);
+        }
+    };
+    auto finish_line = [&](std::string_view line) {
+        ++outcome.lines;
+        if (skipping) {
+            skipping = false;
+            output += line_end;
+        } else if (const bvid::Parsed parsed = convert_into(line, output); parsed.problem != bvid::Problem::none) {
+            ++outcome.failed;
+            report_problem(messages, line_label(outcome.lines), line, parsed);
+        }
+        emit(flush_each_line);
+    };
+
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, in);
+        end += got;
+        // Every complete line in the buffer.
+        for (;;) {
+            const void* newline = std::memchr(buffer.data() + start, '\n', end - start);
+            if (newline == nullptr) break;
+            const auto stop = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.data());
+            finish_line(std::string_view(buffer.data() + start, stop - start));
+            start = stop + 1;
+        }
+        const std::size_t pending = end - start;
+        if (got == 0) {
+            if (pending > 0 || skipping) finish_line(std::string_view(buffer.data() + start, pending));
+            break;
+        }
+        if (pending >= max_line_length && !skipping) {
+            // Too long to be an identifier: report it by its start, then drop
+            // its bytes up to the line end.
+            report(messages, line_label(outcome.lines + 1), std::string_view(buffer.data() + start, max_shown_length),
+                   "a line longer than " + std::to_string(max_line_length) + " bytes");
+            ++outcome.failed;
+            skipping = true;
+        }
+        if (skipping) {
+            start = end = 0;
+        } else {
+            std::memmove(buffer.data(), buffer.data() + start, pending);
+            start = 0;
+            end = pending;
+        }
+    }
+    emit(true);
+    std::fflush(out);
+    return outcome;
+}
+
+}  // namespace bvconv

@@ -1,0 +1,46 @@
+// Reading a video identifier in the forms people paste: an AV number with or
+// without its prefix, a BV id, or a link to a video page holding either.
+//
+//     bvid::Parsed p = bvid::parse("https://www.bilibili.com/video/BV17x411w7KC/?p=2");
+//     // p.form == bvid::Form::bv, p.av == 170001
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace bvid {
+
+enum class Form {
+    blank,  // nothing but white space
+    av,     // an AV number: 170001, av170001, AV170001
+    bv,     // a BV id: BV17x411w7KC, bv17x411w7KC
+};
+
+enum class Problem {
+    none,
+    not_an_identifier,  // neither an AV number nor a BV id, nor a video link holding one
+    not_a_symbol,       // a BV id with a character that is no symbol of the alphabet
+    number_too_large,   // an AV number above max_av
+    not_a_real_id,      // a BV id of symbols that no AV number encodes to
+};
+
+struct Parsed {
+    Form form = Form::blank;
+    Problem problem = Problem::none;
+    std::uint64_t av = 0;           // the AV number, when problem is none
+    std::size_t bad_offset = 0;     // for not_a_symbol: where the character stands in the text
+};
+
+// White space around the text (blanks, tabs, CR, LF, VT, FF) is ignored.
+[[nodiscard]] Parsed parse(std::string_view text) noexcept;
+
+// A short English reason for a problem, for messages.
+[[nodiscard]] std::string_view describe(Problem problem) noexcept;
+
+// The id or number a parsed text converts to: its BV id for an AV number,
+// "AV" and the number for a BV id. Writes at most 18 bytes into out and
+// returns how many; 0 when there is nothing to write.
+inline constexpr std::size_t max_converted_length = 18;
+[[nodiscard]] std::size_t write_converted(const Parsed& parsed, char* out) noexcept;
+
+}  // namespace bvid
