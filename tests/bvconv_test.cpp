@@ -1,0 +1,173 @@
+// The bvconv program: forms, messages, exit status, awkward input, round
+// trips over the whole range, agreement with the console converter.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "conversion/encoder.h"
+#include "support/process.h"
+
+namespace {
+
+using testing_support::ProcessResult;
+using testing_support::run_process;
+
+ProcessResult bvconv_stdin(const std::string& input) { return run_process({BVCONV_PROGRAM}, input); }
+
+ProcessResult bvconv_args(std::vector<std::string> args) {
+    args.insert(args.begin(), BVCONV_PROGRAM);
+    return run_process(args, "");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(Bvconv, EachLineFormGivesItsLine) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"170001", "BV17x411w7KC"},
+        {"av170001", "BV17x411w7KC"},
+        {"AV170001", "BV17x411w7KC"},
+        {"BV17x411w7KC", "AV170001"},
+        {"bv17x411w7KC", "AV170001"},
+        {"https://www.bilibili.com/video/BV17x411w7KC/?p=2", "AV170001"},
+        {"https://m.bilibili.com/video/av170001", "BV17x411w7KC"},
+        {"  av0  ", "BV1xx411c7mX"},
+        {"\tBV1iY411z72p\t", "AV268435455"},
+        {"268435456", "BV1Bc411777H"},
+        {"BV1mH4y1u7UA", "AV1054803170"},
+        {"av111298867365120", "BV1L9Uoa9EUx"},
+        {"2251799813685247", "BV1aPPTfmvQq"},
+        {"BV1aPPTfmvQq", "AV2251799813685247"},
+        {"", ""},
+    };
+    std::string input, expected;
+    for (const auto& [line, output] : cases) {
+        input += line + "\n";
+        expected += output + "\n";
+    }
+    const ProcessResult result = bvconv_stdin(input);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+
+    std::vector<std::string> args;
+    for (const auto& [line, output] : cases) args.push_back(line);
+    const ProcessResult from_args = bvconv_args(args);
+    EXPECT_EQ(from_args.out, expected);
+    EXPECT_EQ(from_args.exit_status, 0);
+}
+
+TEST(Bvconv, BadLinesKeepTheirPlaceAndAreReported) {
+    const ProcessResult result =
+        bvconv_stdin("av1\nhello\nBV17x411w7K0\n2251799813685248\nBV1FFFFFFFFF\nBV17x411w7KC\n");
+    EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n\n\n\nAV170001\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "bvconv: line 2: \"hello\": not an AV number or BV id\n"
+              "bvconv: line 3: \"BV17x411w7K0\": a character that is not a symbol of BV ids (\"0\" at byte 12)\n"
+              "bvconv: line 4: \"2251799813685248\": a number above 2251799813685247\n"
+              "bvconv: line 5: \"BV1FFFFFFFFF\": not a real BV id\n");
+}
+
+TEST(Bvconv, BadArgumentsAreNamedByNumber) {
+    const ProcessResult result = bvconv_args({"av1", "nope", "--", "-5"});
+    EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err,
+              "bvconv: argument 2: \"nope\": not an AV number or BV id\n"
+              "bvconv: argument 3: \"-5\": not an AV number or BV id\n");
+}
+
+TEST(Bvconv, UsageHelpAndVersion) {
+    const ProcessResult unknown = bvconv_args({"--frobnicate", "av1"});
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_NE(unknown.err.find("unknown option \"--frobnicate\""), std::string::npos) << unknown.err;
+
+    const ProcessResult help = bvconv_args({"--help"});
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: bvconv", 0), 0u) << help.out;
+
+    const ProcessResult version = bvconv_args({"--version"});
+    EXPECT_EQ(version.exit_status, 0);
+    EXPECT_EQ(version.out.rfind("bvconv ", 0), 0u) << version.out;
+}
+
+TEST(Bvconv, AwkwardInput) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string out;
+        int status;
+    };
+    const std::string long_line(200000, '7');
+    const Case cases[] = {
+        {"empty input", "", "", 0},
+        {"blank lines", "\n\n  \n", "\n\n\n", 0},
+        {"CRLF line ends", "av1\r\nBV17x411w7KC\r\n\r\n", "BV1xx411c7mQ\nAV170001\n\n", 0},
+        {"no final line end", "av1\nav2", "BV1xx411c7mQ\nBV1xx411c7mD\n", 0},
+        {"no final line end, bad", "av1\nxx", "BV1xx411c7mQ\n\n", 1},
+        {"very long line between good ones", "av1\n" + long_line + "\nav2\n", "BV1xx411c7mQ\n\nBV1xx411c7mD\n", 1},
+        {"very long last line", "av1\n" + long_line, "BV1xx411c7mQ\n\n", 1},
+        {"bytes above 127", "\xe7\x95\xaa\xff\nav1\n", "\nBV1xx411c7mQ\n", 1},
+        {"NUL byte", std::string("av1\0\nav2\n", 9), "\nBV1xx411c7mD\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult result = bvconv_stdin(c.input);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.exit_status, c.status) << result.err;
+        EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
+        EXPECT_LT(result.err.size(), 400u) << "messages shorten long text";
+    }
+}
+
+TEST(Bvconv, MessagesEscapeControlBytes) {
+    const ProcessResult result = bvconv_stdin("\x1b[31mred\x7f\"\n");
+    EXPECT_EQ(result.err, "bvconv: line 1: \"\\x1b[31mred\\x7f\\x22\": not an AV number or BV id\n");
+}
+
+TEST(Bvconv, OwnOutputRoundTripsAcrossTheWholeRange) {
+    std::mt19937_64 random(51);
+    std::uniform_int_distribution<std::uint64_t> any_av(0, (std::uint64_t{1} << 51) - 1);
+    std::string numbers = "0\n268435455\n268435456\n2251799813685247\n";
+    for (int i = 0; i < 20000; ++i) numbers += std::to_string(any_av(random)) + "\n";
+    const ProcessResult ids = bvconv_stdin(numbers);
+    ASSERT_EQ(ids.exit_status, 0) << ids.err;
+    const ProcessResult back = bvconv_stdin(ids.out);
+    ASSERT_EQ(back.exit_status, 0) << back.err;
+    const auto in = lines_of(numbers), out = lines_of(back.out);
+    ASSERT_EQ(in.size(), out.size());
+    for (std::size_t i = 0; i < in.size(); ++i) ASSERT_EQ(out[i], "AV" + in[i]);
+}
+
+TEST(Bvconv, AgreesWithTheConsoleConverterBelow2To28) {
+    std::mt19937 random(28);
+    std::uniform_int_distribution<std::uint32_t> any_av(0, (1u << 28) - 1);
+    std::vector<std::uint32_t> numbers = {0, 1, 2, 170001, (1u << 28) - 1};
+    for (int i = 0; i < 20000; ++i) numbers.push_back(any_av(random));
+    std::string input;
+    for (const auto n : numbers) input += "av" + std::to_string(n) + "\n";
+    const ProcessResult result = bvconv_stdin(input);
+    ASSERT_EQ(result.exit_status, 0);
+    const auto ids = lines_of(result.out);
+    ASSERT_EQ(ids.size(), numbers.size());
+    abtrans::EncoderData d;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        ASSERT_EQ(abtrans::encode_token("av" + std::to_string(numbers[i]), d), abtrans::Scheme::bits28);
+        ASSERT_EQ(ids[i], "BV" + std::string(d.abt8.data(), 10)) << numbers[i];
+    }
+    // And the console program itself, for a few of them.
+    for (std::size_t i = 0; i < 5; ++i) {
+        const ProcessResult console = run_process({ABTRANS_PROGRAM}, "av" + std::to_string(numbers[i]) + " n x\n");
+        EXPECT_NE(console.out.find("\n" + ids[i] + "\n"), std::string::npos) << ids[i];
+    }
+}
+
+}  // namespace

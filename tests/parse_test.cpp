@@ -1,0 +1,96 @@
+// Reading identifiers in the forms people paste.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "bvid/parse.h"
+
+namespace {
+
+using bvid::Form;
+using bvid::Problem;
+
+struct Case {
+    std::string text;
+    Form form;
+    Problem problem;
+    std::uint64_t av;
+    std::string converted;
+};
+
+TEST(Parse, FormsAndTheirConversions) {
+    const Case cases[] = {
+        {"170001", Form::av, Problem::none, 170001, "BV17x411w7KC"},
+        {"av170001", Form::av, Problem::none, 170001, "BV17x411w7KC"},
+        {"AV170001", Form::av, Problem::none, 170001, "BV17x411w7KC"},
+        {"Av0", Form::av, Problem::none, 0, "BV1xx411c7mX"},
+        {"000170001", Form::av, Problem::none, 170001, "BV17x411w7KC"},
+        {"2251799813685247", Form::av, Problem::none, 2251799813685247, "BV1aPPTfmvQq"},
+        {"BV17x411w7KC", Form::bv, Problem::none, 170001, "AV170001"},
+        {"bv17x411w7KC", Form::bv, Problem::none, 170001, "AV170001"},
+        {"bV1aPPTfmvQq", Form::bv, Problem::none, 2251799813685247, "AV2251799813685247"},
+        {"  \tBV17x411w7KC\r\n", Form::bv, Problem::none, 170001, "AV170001"},
+        {"https://www.bilibili.com/video/BV17x411w7KC/?p=2", Form::bv, Problem::none, 170001, "AV170001"},
+        {"https://m.bilibili.com/video/av170001", Form::av, Problem::none, 170001, "BV17x411w7KC"},
+        {"http://bilibili.com/video/BV1mH4y1u7UA#reply", Form::bv, Problem::none, 1054803170, "AV1054803170"},
+        {"HTTPS://WWW.BILIBILI.COM/VIDEO/av2?x", Form::av, Problem::none, 2, "BV1xx411c7mD"},
+        {"www.bilibili.com/video/BV1L9Uoa9EUx", Form::bv, Problem::none, 111298867365120, "AV111298867365120"},
+        {"", Form::blank, Problem::none, 0, ""},
+        {" \t\r", Form::blank, Problem::none, 0, ""},
+        {"av", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"BV", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"av-5", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"17 0001", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"BV17x411w7K", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"BV17x411w7KCC", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"aboutme", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"BV17x411w7K0", Form::blank, Problem::not_a_symbol, 0, ""},
+        {"BV17x411w7K\xe4", Form::blank, Problem::not_a_symbol, 0, ""},
+        {"2251799813685248", Form::blank, Problem::number_too_large, 0, ""},
+        {"av" + std::string(500, '9'), Form::blank, Problem::number_too_large, 0, ""},
+        {"BV1FFFFFFFFF", Form::blank, Problem::not_a_real_id, 0, ""},
+        {"BV27x411w7KC", Form::blank, Problem::not_a_real_id, 0, ""},
+        {"https://example.com/video/BV17x411w7KC", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"https://evilbilibili.com/video/BV17x411w7KC", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"https://www.bilibili.com/watch/BV17x411w7KC", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"https://www.bilibili.com/video/", Form::blank, Problem::not_an_identifier, 0, ""},
+        {"av170001/", Form::blank, Problem::not_an_identifier, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 60));
+        const bvid::Parsed parsed = bvid::parse(c.text);
+        EXPECT_EQ(parsed.problem, c.problem);
+        char out[bvid::max_converted_length];
+        EXPECT_EQ(std::string(out, bvid::write_converted(parsed, out)), c.converted);
+        if (c.problem == Problem::none) {
+            EXPECT_EQ(parsed.form, c.form);
+            EXPECT_EQ(parsed.av, c.av);
+        }
+    }
+}
+
+TEST(Parse, NamesWhereTheBadCharacterStands) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"BV17x411w7K0", 11},
+        {"  BV1Ox411w7KC", 5},
+        {"https://www.bilibili.com/video/BV17x4l1w7KC?p=1", 37},
+    };
+    for (const auto& [text, offset] : cases) {
+        const bvid::Parsed parsed = bvid::parse(text);
+        ASSERT_EQ(parsed.problem, Problem::not_a_symbol) << text;
+        EXPECT_EQ(parsed.bad_offset, offset) << text;
+    }
+}
+
+TEST(Parse, EveryProblemHasItsOwnReason) {
+    const Problem problems[] = {Problem::not_an_identifier, Problem::not_a_symbol, Problem::number_too_large,
+                                Problem::not_a_real_id};
+    for (const Problem a : problems)
+        for (const Problem b : problems)
+            if (a != b) {
+                EXPECT_NE(bvid::describe(a), bvid::describe(b));
+            }
+    EXPECT_NE(bvid::describe(Problem::number_too_large).find("2251799813685247"), std::string_view::npos);
+}
+
+}  // namespace
