@@ -42,12 +42,11 @@ std::string shown(std::string_view text) {
     return result;
 }
 
-bvid::Parsed convert_into(std::string_view text, std::string& out) {
-    const bvid::Parsed parsed = bvid::parse(text);
-    char converted[bvid::max_converted_length];
-    out.append(converted, bvid::write_converted(parsed, converted));
-    out += line_end;
-    return parsed;
+std::size_t convert_line(std::string_view text, char* out, bvid::Parsed& parsed) noexcept {
+    parsed = bvid::parse(text);
+    std::size_t n = bvid::write_converted(parsed, out);
+    for (const char c : line_end) out[n++] = c;
+    return n;
 }
 
 void report_problem(std::FILE* messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed) {
@@ -62,16 +61,16 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
     constexpr std::size_t read_size = 1 << 20;
     constexpr std::size_t out_limit = 1 << 20;
     std::vector<char> buffer(read_size + max_line_length);
-    std::string output;
-    output.reserve(out_limit + 64);
+    std::vector<char> output(out_limit + max_output_line);
+    std::size_t used = 0;
     Outcome outcome;
     std::size_t start = 0, end = 0;
     bool skipping = false;  // inside a line too long to hold, already reported
 
     auto emit = [&](bool force) {
-        if (force || output.size() >= out_limit) {
-            std::fwrite(output.data(), 1, output.size(), out);
-            output.clear();
+        if (force || used >= out_limit) {
+            std::fwrite(output.data(), 1, used, out);
+            used = 0;
             if (flush_each_line) std::fflush(out);
         }
     };
@@ -79,10 +78,14 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
         ++outcome.lines;
         if (skipping) {
             skipping = false;
-            output += line_end;
-        } else if (const bvid::Parsed parsed = convert_into(line, output); parsed.problem != bvid::Problem::none) {
-            ++outcome.failed;
-            report_problem(messages, line_label(outcome.lines), line, parsed);
+            for (const char c : line_end) output[used++] = c;
+        } else {
+            bvid::Parsed parsed;
+            used += convert_line(line, output.data() + used, parsed);
+            if (parsed.problem != bvid::Problem::none) {
+                ++outcome.failed;
+                report_problem(messages, line_label(outcome.lines), line, parsed);
+            }
         }
         emit(flush_each_line);
     };

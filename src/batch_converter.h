@@ -24,10 +24,12 @@ struct Outcome {
     unsigned long long failed = 0;
 };
 
-// Appends the conversion of text and a line end to out; for a text that
-// cannot be converted, only the line end. A blank text gives a blank line.
-// Returns the parse, whose problem says whether it converted.
-bvid::Parsed convert_into(std::string_view text, std::string& out);
+// Writes the conversion of text and a line end to out (at least
+// max_output_line bytes); for a text that cannot be converted, only the line
+// end. A blank text gives a blank line. Returns the bytes written; parsed
+// says whether it converted.
+inline constexpr std::size_t max_output_line = bvid::max_converted_length + 2;
+std::size_t convert_line(std::string_view text, char* out, bvid::Parsed& parsed) noexcept;
 
 // Writes the message for a text that did not convert; where names it
 // ("line 3", "argument 2").

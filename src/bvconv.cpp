@@ -76,7 +76,9 @@ int main(int argc, char** argv) {
     std::string output;
     bool any_failed = false;
     for (std::size_t i = 0; i < ids.size(); ++i) {
-        const bvid::Parsed parsed = bvconv::convert_into(ids[i], output);
+        bvid::Parsed parsed;
+        char line[bvconv::max_output_line];
+        output.append(line, bvconv::convert_line(ids[i], line, parsed));
         if (parsed.problem != bvid::Problem::none) {
             any_failed = true;
             bvconv::report_problem(stderr, "argument " + std::to_string(i + 1), ids[i], parsed);

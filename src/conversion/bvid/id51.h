@@ -58,26 +58,31 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
 }
 
 // Nine base-58 digits of t, least significant first; t must be below 58^9.
+// Two 32-bit halves give two short, independent chains of divisions.
 [[nodiscard]] constexpr Digits to_digits(std::uint64_t t) noexcept {
+    constexpr std::uint64_t base_pow5 = base * base * base * base * base;
+    auto low = static_cast<std::uint32_t>(t % base_pow5);
+    auto high = static_cast<std::uint32_t>(t / base_pow5);
     Digits d{};
-    for (auto& digit : d) {
-        digit = static_cast<std::uint8_t>(t % base);
-        t /= base;
-    }
+    for (std::size_t i = 0; i < 5; ++i, low /= base) d[i] = static_cast<std::uint8_t>(low % base);
+    for (std::size_t i = 5; i < digit_count; ++i, high /= base) d[i] = static_cast<std::uint8_t>(high % base);
     return d;
 }
 
-// Writes the id of av ("BV1" and nine symbols) into id. False, and id left
-// untouched, when av is above max_av.
-[[nodiscard]] constexpr bool encode(std::uint64_t av, Id& id) noexcept {
+// Writes the twelve characters of the id of av ("BV1" and nine symbols) to
+// out. False, and nothing written, when av is above max_av.
+[[nodiscard]] constexpr bool encode_to(std::uint64_t av, char* out) noexcept {
     if (av > max_av) return false;
     const Digits d = to_digits(scramble(av));
-    id[0] = 'B';
-    id[1] = 'V';
-    id[version_position] = version_symbol;
-    for (std::size_t i = 0; i < digit_count; ++i) id[digit_positions[i]] = alphabet[d[i]];
+    out[0] = 'B';
+    out[1] = 'V';
+    out[version_position] = version_symbol;
+    for (std::size_t i = 0; i < digit_count; ++i) out[digit_positions[i]] = alphabet[d[i]];
     return true;
 }
+
+// The same, into an Id; id is left untouched when av is above max_av.
+[[nodiscard]] constexpr bool encode(std::uint64_t av, Id& id) noexcept { return encode_to(av, id.data()); }
 
 // The number that nine digits write, least significant first.
 [[nodiscard]] constexpr std::uint64_t from_digits(const Digits& d) noexcept {

@@ -12,6 +12,9 @@ constexpr bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <=
 constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr std::size_t max_av_digits = 16;  // max_av has 16 decimal digits
+static_assert(max_av >= 1000000000000000ULL && max_av <= 9999999999999999ULL);
+
 constexpr std::string_view trim(std::string_view text) noexcept {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
@@ -36,19 +39,45 @@ Parsed problem(Problem p, std::size_t offset = 0) noexcept {
     return parsed;
 }
 
-// Digits only, leading zeros allowed; base is where they stand in the text.
+// Eight ASCII digits at once (bytes in memory order, first digit most
+// significant), the technique of fast_float.
+std::uint64_t load8(const char* bytes) noexcept {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);  // one load
+    return value;
+}
+bool eight_digits(std::uint64_t v) noexcept {
+    return (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
+            0x3333333333333333);
+}
+std::uint32_t eight_digits_value(std::uint64_t v) noexcept {
+    v = (v & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
+    v = (v & 0x00FF00FF00FF00FF) * 6553601 >> 16;
+    return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
+}
+
+// Digits only, leading zeros allowed.
 Parsed parse_number(std::string_view digits) noexcept {
     if (digits.empty()) return problem(Problem::not_an_identifier);
+    std::size_t first = 0;  // first significant digit
+    while (first < digits.size() && digits[first] == '0') ++first;
+    const std::size_t significant = digits.size() - first;
+    const char* p = digits.data() + first;
     std::uint64_t n = 0;
-    bool too_large = false;
-    for (const char c : digits) {
-        if (!is_digit(c)) return problem(Problem::not_an_identifier);
-        if (!too_large) {
-            n = n * 10 + static_cast<std::uint64_t>(c - '0');
-            too_large = n > max_av;
+    std::size_t i = 0;
+    if (significant <= max_av_digits) {
+        for (; i + 8 <= significant; i += 8) {
+            const std::uint64_t block = load8(p + i);
+            if (!eight_digits(block)) break;
+            n = n * 100000000 + eight_digits_value(block);
         }
     }
-    if (too_large) return problem(Problem::number_too_large);
+    for (; i < significant; ++i) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0');
+        if (digit > 9) return problem(Problem::not_an_identifier);
+        if (i < max_av_digits) n = n * 10 + digit;  // no overflow in so few digits
+    }
+    if (significant > max_av_digits || n > max_av) return problem(Problem::number_too_large);
     Parsed parsed;
     parsed.form = Form::av;
     parsed.av = n;
@@ -57,12 +86,15 @@ Parsed parse_number(std::string_view digits) noexcept {
 
 Parsed parse_bv(std::string_view id, std::size_t base) noexcept {
     if (id.size() != id_length) return problem(Problem::not_an_identifier);
+    Parsed parsed;
+    if (decode(id, parsed.av)) {
+        parsed.form = Form::bv;
+        return parsed;
+    }
+    // Say why: a character that is no symbol, or symbols that make no id.
     for (std::size_t p = prefix_length; p < id_length; ++p)
         if (symbol_value(id[p]) < 0) return problem(Problem::not_a_symbol, base + p);
-    Parsed parsed;
-    if (!decode(id, parsed.av)) return problem(Problem::not_a_real_id);
-    parsed.form = Form::bv;
-    return parsed;
+    return problem(Problem::not_a_real_id);
 }
 
 // An identifier on its own: an AV number or a BV id.
@@ -97,13 +129,12 @@ Parsed parse(std::string_view text) noexcept {
     const std::string_view trimmed = trim(text);
     if (trimmed.empty()) return {};
     const auto base = static_cast<std::size_t>(trimmed.data() - text.data());
+    Parsed parsed = parse_identifier(trimmed, base);
+    if (parsed.problem != Problem::not_an_identifier || trimmed.find('/') == std::string_view::npos) return parsed;
     std::string_view identifier;
     std::size_t identifier_base = 0;
-    if (trimmed.find('/') != std::string_view::npos) {
-        if (!find_linked_identifier(trimmed, identifier, identifier_base)) return problem(Problem::not_an_identifier);
-        return parse_identifier(identifier, base + identifier_base);
-    }
-    return parse_identifier(trimmed, base);
+    if (!find_linked_identifier(trimmed, identifier, identifier_base)) return parsed;
+    return parse_identifier(identifier, base + identifier_base);
 }
 
 std::string_view describe(Problem problem) noexcept {
@@ -120,10 +151,7 @@ std::string_view describe(Problem problem) noexcept {
 std::size_t write_converted(const Parsed& parsed, char* out) noexcept {
     if (parsed.problem != Problem::none) return 0;
     if (parsed.form == Form::av) {
-        Id id{};
-        if (!encode(parsed.av, id)) return 0;
-        for (std::size_t i = 0; i < id.size(); ++i) out[i] = id[i];
-        return id.size();
+        return encode_to(parsed.av, out) ? id_length : 0;
     }
     if (parsed.form == Form::bv) {
         out[0] = 'A';
