@@ -4,7 +4,9 @@
 // a UTF-8 console; the GBK expectation is the UTF-8 one converted.
 //
 // ABTRANS_COMMAND replaces the program (for example "wine abtrans.exe"),
-// ABTRANS_LINE_END=crlf expects Windows line ends.
+// ABTRANS_LINE_END=crlf expects Windows line ends, ABTRANS_CONSOLES=gbk
+// runs only the GBK console (for a program whose console cannot be set to
+// UTF-8 from outside).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,7 +80,9 @@ TEST_P(Transcript, OutputIsExact) {
     const std::string input = read_file(dir / (GetParam() + ".in"));
     const std::string utf8 = with_contact_lines(read_file(dir / (GetParam() + ".out")));
     ASSERT_FALSE(utf8.empty()) << "missing " << GetParam() << ".out";
+    const char* only = std::getenv("ABTRANS_CONSOLES");
     for (const Console& console : consoles) {
+        if (only != nullptr && std::string(only).find(console.name) == std::string::npos) continue;
         SCOPED_TRACE(console.name);
         std::string expected = console.gbk ? testing_support::utf8_to_gbk(utf8) : utf8;
         if (windows_line_ends()) expected = testing_support::lf_to_crlf(expected);

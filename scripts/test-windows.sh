@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds abtrans.exe and bvconv.exe with MinGW-w64 and runs the transcript
+# tests against abtrans.exe under Wine, expecting Windows line ends and GBK
+# (Wine gives a program without a console its default code page, not 65001).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/install-deps.sh g++-mingw-w64-x86-64 wine64
+
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DABTRANS_WERROR=ON >/dev/null
+cmake --build build-windows --parallel
+# The native test runner drives the Windows program.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DABTRANS_WERROR=ON >/dev/null
+cmake --build build --parallel --target transcript_test
+
+wine=/usr/lib/wine/wine64
+[ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
+export WINEDEBUG=-all WINEPREFIX
+WINEPREFIX=$(mktemp -d)
+trap 'rm -rf "$WINEPREFIX"' EXIT
+"$wine" wineboot --init >/dev/null 2>&1 || true
+
+echo "== transcripts on abtrans.exe"
+ABTRANS_COMMAND="$wine $PWD/build-windows/abtrans.exe" ABTRANS_LINE_END=crlf ABTRANS_CONSOLES=gbk \
+  build/transcript_test --gtest_brief=1
+
+echo "== bvconv.exe: CRLF input, byte 0x1A inside a line, Windows line ends"
+status=0
+out=$(printf 'av170001\r\nBV17x411w\x1a7KC\r\nBV17x411w7KC\r\n' | "$wine" build-windows/bvconv.exe 2>/dev/null | od -An -c | tr -s ' ') || status=$?
+expected=$(printf 'BV17x411w7KC\r\n\r\nAV170001\r\n' | od -An -c | tr -s ' ')
+if [ "$out" != "$expected" ] || [ "$status" -ne 1 ]; then
+  echo "bvconv.exe wrote:$out (status $status); expected:$expected (status 1)"
+  exit 1
+fi
+echo "ok"
