@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds with AddressSanitizer and UndefinedBehaviorSanitizer and runs the
 # tests, all but the long exhaustive check (its sanitized run would take hours;
-# the same code paths are covered by the other tests).
+# the same code paths are covered by the other tests) and the installed-package
+# test (an outside project does not link the sanitizer runtime).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -10,4 +11,4 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DABTRANS_WERROR=ON \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
 cmake --build build-sanitize --parallel
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --label-exclude long
+  ctest --test-dir build-sanitize --output-on-failure --parallel "$(nproc)" --label-exclude 'long|package'
