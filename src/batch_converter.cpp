@@ -1,7 +1,14 @@
 #include "batch_converter.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "bvid/parse.h"
 
@@ -21,6 +28,20 @@ void report(std::FILE* messages, std::string_view where, std::string_view text, 
 }
 
 std::string line_label(unsigned long long number) { return "line " + std::to_string(number); }
+
+// Reads what is available, up to size bytes, without waiting for more:
+// lines typed at a terminal convert as they come. 0 at the end of input,
+// -1 on an error.
+long read_some(std::FILE* in, char* into, std::size_t size) {
+    for (;;) {
+#ifdef _WIN32
+        const long got = _read(_fileno(in), into, static_cast<unsigned>(size));
+#else
+        const long got = static_cast<long>(read(fileno(in), into, size));
+#endif
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
 
 }  // namespace
 
@@ -90,8 +111,18 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
         emit(flush_each_line);
     };
 
+    bool short_read = false;
     for (;;) {
-        const std::size_t got = std::fread(buffer.data() + end, 1, buffer.size() - end, in);
+        // Before waiting on input that arrives in pieces, hand over what is done.
+        if (short_read && used > 0) {
+            emit(true);
+            std::fflush(out);
+        }
+        const std::size_t room = buffer.size() - end;
+        const long result = read_some(in, buffer.data() + end, room);
+        if (result < 0) outcome.read_failed = true;
+        const std::size_t got = result > 0 ? static_cast<std::size_t>(result) : 0;
+        short_read = got < room;
         end += got;
         // Every complete line in the buffer.
         for (;;) {
@@ -123,7 +154,7 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
         }
     }
     emit(true);
-    std::fflush(out);
+    if (std::fflush(out) != 0 || std::ferror(out)) outcome.write_failed = true;
     return outcome;
 }
 

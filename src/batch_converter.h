@@ -22,6 +22,8 @@ inline constexpr std::size_t max_shown_length = 60;
 struct Outcome {
     unsigned long long lines = 0;
     unsigned long long failed = 0;
+    bool read_failed = false;   // input ended by an error, not at its end
+    bool write_failed = false;  // some output could not be written
 };
 
 // Writes the conversion of text and a line end to out (at least

@@ -1,6 +1,8 @@
 // bvconv: converts AV numbers to BV ids and back, from arguments or line by
 // line from standard input, for scripts and bulk data.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +37,17 @@ constexpr std::string_view usage_text =
     "  -V, --version  show the version and exit\n"
     "  --             treat every later argument as an ID\n"
     "\n"
-    "Exit status: 0 if everything converted, 1 if anything did not, 2 for a\n"
-    "usage error.\n";
+    "Exit status: 0 if everything converted, 1 if anything did not (or the\n"
+    "input could not be read or the output written), 2 for a usage error.\n";
 
 bool is_terminal(std::FILE* file) { return BVCONV_ISATTY(BVCONV_FILENO(file)) != 0; }
+
+// Output that did not arrive is a failure, never a silent success.
+bool output_written() {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
+    std::fprintf(stderr, "bvconv: cannot write the output: %s\n", std::strerror(errno));
+    return false;
+}
 
 }  // namespace
 
@@ -70,7 +79,9 @@ int main(int argc, char** argv) {
 
     if (ids.empty()) {
         const bvconv::Outcome outcome = bvconv::convert_stream(stdin, stdout, stderr, is_terminal(stdout));
-        return outcome.failed == 0 ? 0 : 1;
+        if (outcome.read_failed) std::fprintf(stderr, "bvconv: cannot read the input: %s\n", std::strerror(errno));
+        const bool written = output_written();
+        return outcome.failed == 0 && !outcome.read_failed && written ? 0 : 1;
     }
 
     std::string output;
@@ -85,5 +96,5 @@ int main(int argc, char** argv) {
         }
     }
     std::fwrite(output.data(), 1, output.size(), stdout);
-    return any_failed ? 1 : 0;
+    return !any_failed && output_written() ? 0 : 1;
 }

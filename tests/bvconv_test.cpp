@@ -2,6 +2,11 @@
 // trips over the whole range, agreement with the console converter.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <random>
 #include <sstream>
 #include <string>
@@ -126,6 +131,76 @@ TEST(Bvconv, AwkwardInput) {
         EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
         EXPECT_LT(result.err.size(), 400u) << "messages shorten long text";
     }
+}
+
+TEST(Bvconv, OutputThatCannotBeWrittenIsAFailure) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"av1"}, std::vector<std::string>{}}) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            const int input = open("/dev/null", O_RDONLY);
+            if (full < 0 || input < 0) _exit(99);
+            dup2(full, 1);
+            dup2(input, 0);
+            const int quiet = open("/dev/null", O_WRONLY);
+            dup2(quiet, 2);
+            std::vector<char*> argv{const_cast<char*>(BVCONV_PROGRAM)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            if (args.empty()) {
+                // Standard input: one line to convert.
+                int lines[2];
+                if (pipe(lines) != 0 || write(lines[1], "av1\n", 4) != 4) _exit(99);
+                close(lines[1]);
+                dup2(lines[0], 0);
+            }
+            execv(BVCONV_PROGRAM, argv.data());
+            _exit(98);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 1) << (args.empty() ? "standard input" : "arguments");
+    }
+}
+
+TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
+    // A script that writes one line and waits for its answer, through pipes.
+    int to_child[2], from_child[2];
+    ASSERT_EQ(pipe(to_child), 0);
+    ASSERT_EQ(pipe(from_child), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        close(to_child[1]);
+        close(from_child[0]);
+        execl(BVCONV_PROGRAM, BVCONV_PROGRAM, static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    std::string answers;
+    for (const std::string& line : {std::string("av170001\n"), std::string("BV17x411w7KC\n")}) {
+        ASSERT_EQ(write(to_child[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        const std::size_t before = answers.size();
+        while (answers.find('\n', before) == std::string::npos) {
+            pollfd fd{from_child[0], POLLIN, 0};
+            ASSERT_EQ(poll(&fd, 1, 20000), 1) << "no answer to " << line;  // guards against a hang only
+            char buffer[256];
+            const ssize_t got = read(from_child[0], buffer, sizeof buffer);
+            ASSERT_GT(got, 0);
+            answers.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    close(to_child[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(from_child[0]);
+    EXPECT_EQ(answers, "BV17x411w7KC\nAV170001\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Bvconv, MessagesEscapeControlBytes) {

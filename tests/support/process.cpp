@@ -51,6 +51,7 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
     ProcessResult result;
     std::size_t written = 0;
     int in_fd = in[1];
+    fcntl(in_fd, F_SETFL, O_NONBLOCK);  // never block on a full pipe while the program waits for us to read
     if (input.empty()) {
         close(in_fd);
         in_fd = -1;
@@ -79,7 +80,8 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         if (in_i >= 0 && fds[in_i].revents != 0) {
             const ssize_t put = write(in_fd, input.data() + written, input.size() - written);
             if (put > 0) written += static_cast<std::size_t>(put);
-            if (put <= 0 || written == input.size()) {
+            const bool again = put < 0 && (errno == EAGAIN || errno == EINTR);
+            if ((put <= 0 && !again) || written == input.size()) {
                 close(in_fd);
                 in_fd = -1;
             }
