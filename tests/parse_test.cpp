@@ -1,8 +1,11 @@
 // Reading identifiers in the forms people paste.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
 #include <string>
 
+#include "bvid/id51.h"
 #include "bvid/parse.h"
 
 namespace {
@@ -101,6 +104,46 @@ TEST(Parse, EveryProblemHasItsOwnReason) {
                 EXPECT_NE(bvid::describe(a), bvid::describe(b));
             }
     EXPECT_NE(bvid::describe(Problem::number_too_large).find("2251799813685247"), std::string_view::npos);
+}
+
+// Numbers of every length, read and written back: the fast paths for
+// blocks of eight digits against the standard library.
+TEST(Parse, NumbersOfEveryLengthReadAndWriteExactly) {
+    std::mt19937_64 random(10);
+    std::vector<std::uint64_t> numbers = {0, 9, 10, 99999999, 100000000, 100000001, 1000000000000000,
+                                          bvid::max_av};
+    for (std::uint64_t power = 1; power <= bvid::max_av; power *= 10) {
+        numbers.push_back(power);
+        numbers.push_back(power - 1);
+        for (int i = 0; i < 200; ++i) numbers.push_back(std::uniform_int_distribution<std::uint64_t>(power, std::min(power * 10 - 1, bvid::max_av))(random));
+    }
+    for (const std::uint64_t n : numbers) {
+        char expected[24];
+        const std::string digits(expected, std::to_chars(expected, expected + sizeof expected, n).ptr);
+        for (const std::string& text : {digits, "av" + digits, "000" + digits}) {
+            const bvid::Parsed parsed = bvid::parse(text);
+            ASSERT_EQ(parsed.problem, Problem::none) << text;
+            ASSERT_EQ(parsed.av, n) << text;
+        }
+        bvid::Parsed id;
+        id.form = Form::bv;
+        id.av = n;
+        char out[bvid::max_converted_length];
+        ASSERT_EQ(std::string(out, bvid::write_converted(id, out)), "AV" + digits);
+    }
+}
+
+// A wrong byte anywhere in a long number is noticed, whichever block holds it.
+TEST(Parse, ABadByteAnywhereInALongNumberIsNoticed) {
+    const std::string number = "1234567890123456";
+    for (std::size_t length = 8; length <= number.size(); ++length)
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char bad : {'/', ':', 'a', ' ', '\0', '\xb0'}) {
+                if (bad == ' ' && (at == 0 || at == length - 1)) continue;  // white space around is ignored
+                std::string text = number.substr(0, length);
+                text[at] = bad;
+                EXPECT_NE(bvid::parse(text).problem, Problem::none) << length << " " << at << " " << int(bad);
+            }
 }
 
 }  // namespace

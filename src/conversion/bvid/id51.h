@@ -69,15 +69,41 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
     return d;
 }
 
+// The two symbols of every two-digit base-58 value, low digit first: the
+// encoder writes two digits with one division.
+inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] {
+    std::array<std::array<char, 2>, base * base> pairs{};
+    for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {alphabet[v % base], alphabet[v / base]};
+    return pairs;
+}();
+
 // Writes the twelve characters of the id of av ("BV1" and nine symbols) to
 // out. False, and nothing written, when av is above max_av.
 [[nodiscard]] constexpr bool encode_to(std::uint64_t av, char* out) noexcept {
     if (av > max_av) return false;
-    const Digits d = to_digits(scramble(av));
+    constexpr std::uint64_t base_pow2 = base * base;
+    constexpr std::uint64_t base_pow5 = base_pow2 * base_pow2 * base;
+    const std::uint64_t t = scramble(av);
+    auto low = static_cast<std::uint32_t>(t % base_pow5);   // digits 0 to 4
+    const auto high = static_cast<std::uint32_t>(t / base_pow5);  // digits 5 to 8
+    const auto& d01 = symbol_pairs[low % base_pow2];
+    low /= base_pow2;
+    const auto& d23 = symbol_pairs[low % base_pow2];
+    const char d4 = alphabet[low / base_pow2];
+    const auto& d56 = symbol_pairs[high % base_pow2];
+    const auto& d78 = symbol_pairs[high / base_pow2];
     out[0] = 'B';
     out[1] = 'V';
     out[version_position] = version_symbol;
-    for (std::size_t i = 0; i < digit_count; ++i) out[digit_positions[i]] = alphabet[d[i]];
+    out[digit_positions[0]] = d01[0];
+    out[digit_positions[1]] = d01[1];
+    out[digit_positions[2]] = d23[0];
+    out[digit_positions[3]] = d23[1];
+    out[digit_positions[4]] = d4;
+    out[digit_positions[5]] = d56[0];
+    out[digit_positions[6]] = d56[1];
+    out[digit_positions[7]] = d78[0];
+    out[digit_positions[8]] = d78[1];
     return true;
 }
 

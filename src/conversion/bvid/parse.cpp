@@ -1,6 +1,8 @@
 #include "bvid/parse.h"
 
-#include <charconv>
+#include <array>
+#include <bit>
+#include <cstring>
 
 #include "bvid/id51.h"
 
@@ -38,11 +40,18 @@ Parsed problem(Problem p, std::size_t offset = 0) noexcept {
     return parsed;
 }
 
+constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
+    std::uint64_t r = 0;
+    for (int i = 0; i < 8; ++i, v >>= 8) r = r << 8 | (v & 0xFF);
+    return r;
+}
+
 // Eight ASCII digits at once (bytes in memory order, first digit most
 // significant), the technique of fast_float.
 std::uint64_t load8(const char* bytes) noexcept {
     std::uint64_t value = 0;
-    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes[i]);  // one load
+    std::memcpy(&value, bytes, sizeof value);  // one load
+    if constexpr (std::endian::native == std::endian::big) value = byteswap(value);
     return value;
 }
 bool eight_digits(std::uint64_t v) noexcept {
@@ -55,6 +64,60 @@ std::uint32_t eight_digits_value(std::uint64_t v) noexcept {
     return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
 }
 
+constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
+                                                         100000000};
+
+// The value of 8 to 16 significant digits, or false when one is no digit.
+// The last block overlaps the first so no byte past the digits is read; its
+// bytes already counted are replaced by '0'.
+bool long_number_value(const char* p, std::size_t count, std::uint64_t& n) noexcept {
+    const std::uint64_t first = load8(p);
+    if (!eight_digits(first)) return false;
+    n = eight_digits_value(first);
+    if (count == 8) return true;
+    const std::size_t rest = count - 8;  // 1 to 8 digits
+    std::uint64_t last = load8(p + count - 8);
+    if (!eight_digits(last)) return false;
+    const std::size_t counted = 8 - rest;  // leading bytes of last already in n
+    if (counted > 0) last = (last >> (8 * counted) << (8 * counted)) | (0x3030303030303030ULL >> (8 * rest));
+    n = n * powers_of_ten[rest] + eight_digits_value(last);
+    return true;
+}
+
+// The eight decimal digits of x < 10^8 as ASCII, first digit in the lowest
+// byte: all digits at once in the lanes of one 64-bit number.
+std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
+    const std::uint64_t merged = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
+    const std::uint64_t top = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
+    const std::uint64_t bottom = merged - 100 * top;                                // lane % 100
+    const std::uint64_t hundreds = (bottom << 16) + top;
+    std::uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000FULL;      // lane / 10
+    tens += (hundreds - 10 * tens) << 8;
+    return tens | 0x3030303030303030ULL;
+}
+
+void store8(char* out, std::uint64_t text) noexcept {
+    if constexpr (std::endian::native == std::endian::big) text = byteswap(text);
+    std::memcpy(out, &text, sizeof text);
+}
+
+// Writes n (at most 16 digits) in decimal without leading zeros; returns the
+// number of digits.
+std::size_t write_decimal(std::uint64_t n, char* out) noexcept {
+    const auto high = static_cast<std::uint32_t>(n / 100000000);
+    const auto low = static_cast<std::uint32_t>(n % 100000000);
+    const std::uint64_t lead = eight_digits_text(high != 0 ? high : low);
+    // Leading '0' bytes of the first block (keeping at least one digit).
+    const std::uint64_t nonzero = lead ^ 0x3030303030303030ULL;
+    const std::size_t zeros = nonzero == 0 ? 7 : static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;
+    char block[8];
+    store8(block, lead);
+    std::memcpy(out, block + zeros, 8 - zeros);
+    if (high == 0) return 8 - zeros;
+    store8(out + 8 - zeros, eight_digits_text(low));
+    return 16 - zeros;
+}
+
 // Digits only, leading zeros allowed.
 Parsed parse_number(std::string_view digits) noexcept {
     if (digits.empty()) return problem(Problem::not_an_identifier);
@@ -63,18 +126,13 @@ Parsed parse_number(std::string_view digits) noexcept {
     const std::size_t significant = digits.size() - first;
     const char* p = digits.data() + first;
     std::uint64_t n = 0;
-    std::size_t i = 0;
-    if (significant <= max_av_digits) {
-        for (; i + 8 <= significant; i += 8) {
-            const std::uint64_t block = load8(p + i);
-            if (!eight_digits(block)) break;
-            n = n * 100000000 + eight_digits_value(block);
+    if (significant < 8 || significant > max_av_digits || !long_number_value(p, significant, n)) {
+        n = 0;
+        for (std::size_t i = 0; i < significant; ++i) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0');
+            if (digit > 9) return problem(Problem::not_an_identifier);
+            if (i < max_av_digits) n = n * 10 + digit;  // no overflow in so few digits
         }
-    }
-    for (; i < significant; ++i) {
-        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0');
-        if (digit > 9) return problem(Problem::not_an_identifier);
-        if (i < max_av_digits) n = n * 10 + digit;  // no overflow in so few digits
     }
     if (significant > max_av_digits || n > max_av) return problem(Problem::number_too_large);
     Parsed parsed;
@@ -155,8 +213,7 @@ std::size_t write_converted(const Parsed& parsed, char* out) noexcept {
     if (parsed.form == Form::bv) {
         out[0] = 'A';
         out[1] = 'V';
-        const auto end = std::to_chars(out + 2, out + max_converted_length, parsed.av).ptr;
-        return static_cast<std::size_t>(end - out);
+        return 2 + write_decimal(parsed.av, out + 2);
     }
     return 0;
 }
