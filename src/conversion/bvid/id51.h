@@ -137,10 +137,15 @@ inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] 
 // Decodes the ten characters that follow an id's prefix. False, and av left
 // untouched, unless they are "1" and nine symbols that make a real id.
 [[nodiscard]] constexpr bool decode_symbols(std::string_view symbols, std::uint64_t& av) noexcept {
-    Digits d{};
-    if (!read_digits(symbols, d)) return false;
-    const std::uint64_t t = from_digits(d);
-    if (!is_real(t)) return false;
+    if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
+    std::uint64_t t = 0;
+    int any_bad = 0;  // negative once a character is no symbol
+    for (std::size_t i = digit_count; i-- > 0;) {
+        const int v = symbol_value(symbols[digit_positions[i] - prefix_length]);
+        any_bad |= v;
+        t = t * base + static_cast<std::uint64_t>(v);  // garbage only when any_bad is negative
+    }
+    if (any_bad < 0 || !is_real(t)) return false;
     av = unscramble(t);
     return true;
 }

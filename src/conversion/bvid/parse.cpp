@@ -102,7 +102,7 @@ void store8(char* out, std::uint64_t text) noexcept {
 }
 
 // Writes n (at most 16 digits) in decimal without leading zeros; returns the
-// number of digits.
+// number of digits. Writes up to 16 bytes at out, whatever the number's length.
 std::size_t write_decimal(std::uint64_t n, char* out) noexcept {
     const auto high = static_cast<std::uint32_t>(n / 100000000);
     const auto low = static_cast<std::uint32_t>(n % 100000000);
@@ -110,9 +110,7 @@ std::size_t write_decimal(std::uint64_t n, char* out) noexcept {
     // Leading '0' bytes of the first block (keeping at least one digit).
     const std::uint64_t nonzero = lead ^ 0x3030303030303030ULL;
     const std::size_t zeros = nonzero == 0 ? 7 : static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;
-    char block[8];
-    store8(block, lead);
-    std::memcpy(out, block + zeros, 8 - zeros);
+    store8(out, lead >> (8 * zeros));  // the digits, then zero bytes that are not counted
     if (high == 0) return 8 - zeros;
     store8(out + 8 - zeros, eight_digits_text(low));
     return 16 - zeros;
