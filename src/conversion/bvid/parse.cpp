@@ -40,7 +40,8 @@ Parsed problem(Problem p, std::size_t offset = 0) noexcept {
     return parsed;
 }
 
-constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
+// For big-endian machines, where memory order and lane order differ.
+[[maybe_unused]] constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
     std::uint64_t r = 0;
     for (int i = 0; i < 8; ++i, v >>= 8) r = r << 8 | (v & 0xFF);
     return r;
