@@ -11,6 +11,7 @@
 #include <windows.h>
 #else
 #include <langinfo.h>
+
 #include <csignal>
 #endif
 

@@ -1,8 +1,7 @@
 // The bvconv program: forms, messages, exit status, awkward input, round
 // trips over the whole range, agreement with the console converter.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>

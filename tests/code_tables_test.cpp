@@ -1,10 +1,10 @@
 // The code tables of the 28-bit scheme against the facts they must satisfy.
+#include "conversion/code_tables.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "conversion/code_tables.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ TEST(CodeTables, RandIsTheExponentOfEachSymbolPosition) {
 
 TEST(CodeTables, MaskAndBitWeights) {
     std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < yihuo.size(); ++i) mask += static_cast<std::uint64_t>(yihuo[i]) * static_cast<std::uint64_t>(binn[27 - i]);
+    for (std::size_t i = 0; i < yihuo.size(); ++i)
+        mask += static_cast<std::uint64_t>(yihuo[i]) * static_cast<std::uint64_t>(binn[27 - i]);
     EXPECT_EQ(mask, 177451812u);
     EXPECT_EQ(mask, 0xA93B324u);
     for (std::size_t k = 0; k < binn.size(); ++k) EXPECT_EQ(binn[k], 1 << k);

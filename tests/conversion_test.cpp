@@ -28,7 +28,7 @@ TEST(Encoder, TokensAndTheirIds) {
         {"av1", Scheme::bits28, "1xx411c7mQ"},
         {"av2", Scheme::bits28, "1xx411c7mD"},
         {"av268435455", Scheme::bits28, "1iY411z72p"},
-        {"av", Scheme::bits28, "1xx411c7mX"},       // nothing after the prefix: 0
+        {"av", Scheme::bits28, "1xx411c7mX"},  // nothing after the prefix: 0
         {"a", Scheme::bits28, "1xx411c7mX"},
         {"av-5", Scheme::bits28, "1xx411c7mX"},     // negative parse: as 0
         {"a12345", Scheme::bits28, "1xx411c7jp"},   // second character skipped: 2345
@@ -41,11 +41,11 @@ TEST(Encoder, TokensAndTheirIds) {
         {"av111298867365120", Scheme::bits51, "1L9Uoa9EUx"},
         {"av2251799813685247", Scheme::bits51, "1aPPTfmvQq"},
         {"av0002251799813685247", Scheme::bits51, "1aPPTfmvQq"},
-        {"av2147483648", Scheme::bits51, ""},       // beyond int: 51-bit scheme
-        {"av2251799813685248", Scheme::none, ""},   // 2^51
+        {"av2147483648", Scheme::bits51, ""},      // beyond int: 51-bit scheme
+        {"av2251799813685248", Scheme::none, ""},  // 2^51
         {"av99999999999999999999999", Scheme::none, ""},
-        {"av3x0000000", Scheme::none, ""},          // fits int, >= 2^28, not all digits
-        {"av-9999999999", Scheme::none, ""},        // leaves int, not all digits
+        {"av3x0000000", Scheme::none, ""},    // fits int, >= 2^28, not all digits
+        {"av-9999999999", Scheme::none, ""},  // leaves int, not all digits
         {"av\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", Scheme::none, ""},
     };
     for (const EncodeCase& c : cases) {
@@ -62,12 +62,12 @@ TEST(Encoder, TokensAndTheirIds) {
 TEST(Encoder, LenientParseCountsEveryCharacter) {
     const std::pair<std::string, std::optional<int>> cases[] = {
         {"av170001", 170001},
-        {"av-5", -25},          // '-' counts -3, then 5: -30 + 5
-        {"av12a", 169},         // 120 + 49
+        {"av-5", -25},   // '-' counts -3, then 5: -30 + 5
+        {"av12a", 169},  // 120 + 49
         {"aboutme", 706463},
         {"a", 0},
         {"", 0},
-        {"av\x80", -176},       // 0x80 as a signed byte, minus 48
+        {"av\x80", -176},  // 0x80 as a signed byte, minus 48
         {"av\xff", -49},
         {"av2147483647", 2147483647},
         {"av2147483648", std::nullopt},
@@ -132,10 +132,10 @@ TEST(Decoder, TokensAndTheirNumbers) {
         {"xx1aPPTfmvQq", Scheme::bits51, 2251799813685247},  // prefix not examined
         {"BV", Scheme::none, 0},
         {"b", Scheme::none, 0},
-        {"BV17x411w7KCx", Scheme::none, 0},        // thirteen characters
+        {"BV17x411w7KCx", Scheme::none, 0},  // thirteen characters
         {"BV17x411w7KC" + std::string(100000, 'z'), Scheme::none, 0},
-        {"BV1aPPTfmvQ0", Scheme::none, 0},         // not a symbol, beyond 2^28
-        {"BV2aPPTfmvQq", Scheme::none, 0},         // no version symbol
+        {"BV1aPPTfmvQ0", Scheme::none, 0},  // not a symbol, beyond 2^28
+        {"BV2aPPTfmvQq", Scheme::none, 0},  // no version symbol
         {"BVzzzzzzzzzz", Scheme::none, 0},
         {"B\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", Scheme::none, 0},
     };

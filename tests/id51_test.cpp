@@ -1,10 +1,10 @@
 // The 51-bit identifier library.
+#include "bvid/id51.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
-
-#include "bvid/id51.h"
 
 namespace {
 
@@ -20,9 +20,14 @@ struct Pair {
 };
 
 constexpr Pair known_pairs[] = {
-    {0, "BV1xx411c7mX"},           {1, "BV1xx411c7mQ"},         {2, "BV1xx411c7mD"},
-    {170001, "BV17x411w7KC"},      {268435455, "BV1iY411z72p"}, {268435456, "BV1Bc411777H"},
-    {1054803170, "BV1mH4y1u7UA"},  {111298867365120, "BV1L9Uoa9EUx"},
+    {0, "BV1xx411c7mX"},
+    {1, "BV1xx411c7mQ"},
+    {2, "BV1xx411c7mD"},
+    {170001, "BV17x411w7KC"},
+    {268435455, "BV1iY411z72p"},
+    {268435456, "BV1Bc411777H"},
+    {1054803170, "BV1mH4y1u7UA"},
+    {111298867365120, "BV1L9Uoa9EUx"},
     {2251799813685247, "BV1aPPTfmvQq"},
 };
 

@@ -1,4 +1,6 @@
 // Reading identifiers in the forms people paste.
+#include "bvid/parse.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -6,7 +8,6 @@
 #include <string>
 
 #include "bvid/id51.h"
-#include "bvid/parse.h"
 
 namespace {
 
@@ -110,12 +111,13 @@ TEST(Parse, EveryProblemHasItsOwnReason) {
 // blocks of eight digits against the standard library.
 TEST(Parse, NumbersOfEveryLengthReadAndWriteExactly) {
     std::mt19937_64 random(10);
-    std::vector<std::uint64_t> numbers = {0, 9, 10, 99999999, 100000000, 100000001, 1000000000000000,
-                                          bvid::max_av};
+    std::vector<std::uint64_t> numbers = {0, 9, 10, 99999999, 100000000, 100000001, 1000000000000000, bvid::max_av};
     for (std::uint64_t power = 1; power <= bvid::max_av; power *= 10) {
         numbers.push_back(power);
         numbers.push_back(power - 1);
-        for (int i = 0; i < 200; ++i) numbers.push_back(std::uniform_int_distribution<std::uint64_t>(power, std::min(power * 10 - 1, bvid::max_av))(random));
+        for (int i = 0; i < 200; ++i)
+            numbers.push_back(
+                std::uniform_int_distribution<std::uint64_t>(power, std::min(power * 10 - 1, bvid::max_av))(random));
     }
     for (const std::uint64_t n : numbers) {
         char expected[24];

@@ -1,7 +1,6 @@
 // The console program in a terminal: every question is on the screen before
 // the program waits for its answer.
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -56,7 +55,9 @@ public:
         return false;
     }
 
-    void type(const std::string& line) { ASSERT_EQ(write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size())); }
+    void type(const std::string& line) {
+        ASSERT_EQ(write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
 
     int exit_status() {
         int status = 0;

@@ -7,8 +7,8 @@
 // ABTRANS_LINE_END=crlf expects Windows line ends, ABTRANS_CONSOLES=gbk
 // runs only the GBK console (for a program whose console cannot be set to
 // UTF-8 from outside).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,7 +98,9 @@ TEST_P(Transcript, OutputIsExact) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, Transcript, testing::ValuesIn(fixture_names()),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string name = info.param;
-                             std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
                              return name;
                          });
 

@@ -15,9 +15,8 @@ inline constexpr std::string_view ukey = "fZodR9XQDSUm21yCkr6zBqiveYah8bt4xsWpHn
 // key[i]: the value of the symbol at place i of the standard base-58 order
 // (digits 1-9, A-H, J-N, P-Z, a-k, m-z).
 inline constexpr std::array<int, 58> key = {
-    13, 12, 46, 31, 43, 18, 40, 28, 5,  54, 20, 15, 8,  39, 57, 45, 36, 38, 51, 42,
-    49, 52, 53, 7,  4,  9,  50, 10, 44, 34, 6,  25, 1,  26, 29, 56, 3,  24, 0,  47,
-    27, 22, 41, 16, 11, 37, 2,  35, 21, 17, 33, 30, 48, 23, 55, 32, 14, 19};
+    13, 12, 46, 31, 43, 18, 40, 28, 5,  54, 20, 15, 8,  39, 57, 45, 36, 38, 51, 42, 49, 52, 53, 7,  4,  9,  50, 10, 44,
+    34, 6,  25, 1,  26, 29, 56, 3,  24, 0,  47, 27, 22, 41, 16, 11, 37, 2,  35, 21, 17, 33, 30, 48, 23, 55, 32, 14, 19};
 
 // ti[p]: the base-58 exponent of the symbol at id position p (0 and 1 are the prefix).
 inline constexpr std::array<int, 12> ti = {0, 0, 6, 2, 4, 8, 5, 9, 3, 7, 1, 0};
@@ -39,8 +38,7 @@ inline constexpr std::array<int, 10> rand = {6, 2, 4, 8, 5, 9, 3, 7, 1, 0};
 inline constexpr std::uint64_t offset = 100618342136696320ULL;
 
 // The standard base-58 order, the order in which key is indexed.
-inline constexpr std::string_view standard_base58_order =
-    "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
+inline constexpr std::string_view standard_base58_order = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
 
 inline constexpr int id_length = 12;
 inline constexpr int prefix_length = 2;

@@ -12,15 +12,15 @@ namespace abtrans {
 
 // Working data of one decoding, in the order the steps fill it.
 struct DecoderData {
-    std::array<char, 30> batemp{};          // the token's characters, by position
-    std::array<std::uint64_t, 30> bat2{};   // symbol value of each character
-    std::array<std::uint64_t, 30> bat3{};   // symbol value x 58^exponent
-    std::uint64_t bat4 = 0;                 // sum of the weighted values
-    std::uint64_t bat5 = 0;                 // bat4 - offset, modulo 2^64
-    std::array<int, 30> bat6{};             // bat5 as 28 bits, most significant first
-    std::array<int, 30> bat7{};             // bat6 XOR mask
-    int bat8 = 0;                           // the AV number
-    int s = 0;                              // characters in the token
+    std::array<char, 30> batemp{};         // the token's characters, by position
+    std::array<std::uint64_t, 30> bat2{};  // symbol value of each character
+    std::array<std::uint64_t, 30> bat3{};  // symbol value x 58^exponent
+    std::uint64_t bat4 = 0;                // sum of the weighted values
+    std::uint64_t bat5 = 0;                // bat4 - offset, modulo 2^64
+    std::array<int, 30> bat6{};            // bat5 as 28 bits, most significant first
+    std::array<int, 30> bat7{};            // bat6 XOR mask
+    int bat8 = 0;                          // the AV number
+    int s = 0;                             // characters in the token
 };
 
 struct Decoding {

@@ -89,18 +89,23 @@ bool encode_28bit(std::string_view token, EncoderData& d) noexcept {
     d.abt = *parsed;
     d.cnt = 0;
     for (int rest = d.abt; rest > 0; rest /= 2) d.abt1[static_cast<std::size_t>(d.cnt++)] = rest % 2;
-    for (int k = 0; k < d.cnt; ++k) d.abt2[static_cast<std::size_t>(k)] = d.abt1[static_cast<std::size_t>(d.cnt - 1 - k)];
+    for (int k = 0; k < d.cnt; ++k)
+        d.abt2[static_cast<std::size_t>(k)] = d.abt1[static_cast<std::size_t>(d.cnt - 1 - k)];
     for (int k = d.cnt - 1; k >= 0; --k) {
         const auto q = static_cast<std::size_t>(k + bit_count - d.cnt);
         d.abt3[q] = yihuo[q] != d.abt2[static_cast<std::size_t>(k)] ? 1 : 0;
     }
-    for (int k = 0; k <= bit_count - 1 - d.cnt; ++k) d.abt3[static_cast<std::size_t>(k)] = yihuo[static_cast<std::size_t>(k)];
+    for (int k = 0; k <= bit_count - 1 - d.cnt; ++k)
+        d.abt3[static_cast<std::size_t>(k)] = yihuo[static_cast<std::size_t>(k)];
     for (std::size_t k = 0; k < static_cast<std::size_t>(bit_count); ++k) d.abt4 += d.abt3[k] * binn[27 - k];
     d.abt5 = static_cast<std::uint64_t>(d.abt4) + offset;
     d.digits = 0;
-    for (std::uint64_t rest = d.abt5; rest != 0; rest /= 58) d.abt6[static_cast<std::size_t>(d.digits++)] = static_cast<int>(rest % 58);
-    for (std::size_t k = 0; k < static_cast<std::size_t>(d.digits); ++k) d.abt7[k] = ukey[static_cast<std::size_t>(d.abt6[k])];
-    for (std::size_t k = 0; k < static_cast<std::size_t>(d.digits); ++k) d.abt8[k] = d.abt7[static_cast<std::size_t>(rand[k])];
+    for (std::uint64_t rest = d.abt5; rest != 0; rest /= 58)
+        d.abt6[static_cast<std::size_t>(d.digits++)] = static_cast<int>(rest % 58);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(d.digits); ++k)
+        d.abt7[k] = ukey[static_cast<std::size_t>(d.abt6[k])];
+    for (std::size_t k = 0; k < static_cast<std::size_t>(d.digits); ++k)
+        d.abt8[k] = d.abt7[static_cast<std::size_t>(rand[k])];
     return true;
 }
 

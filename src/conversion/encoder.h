@@ -12,17 +12,17 @@ namespace abtrans {
 
 // Working data of one encoding, in the order the steps fill it.
 struct EncoderData {
-    int abt = 0;                    // the number parsed from the token
-    std::array<int, 30> abt1{};     // its bits, least significant first
-    std::array<int, 30> abt2{};     // its bits, most significant first
-    int cnt = 0;                    // how many bits it has
-    std::array<int, 30> abt3{};     // the bits right-aligned in 28, XOR mask
-    int abt4 = 0;                   // the value of abt3
-    std::uint64_t abt5 = 0;         // abt4 + offset
-    std::array<int, 30> abt6{};     // base-58 digits of abt5, least significant first
-    int digits = 0;                 // how many digits abt5 has
-    std::array<char, 30> abt7{};    // the symbol of each digit
-    std::array<char, 30> abt8{};    // the ten symbols of the id, in id order
+    int abt = 0;                  // the number parsed from the token
+    std::array<int, 30> abt1{};   // its bits, least significant first
+    std::array<int, 30> abt2{};   // its bits, most significant first
+    int cnt = 0;                  // how many bits it has
+    std::array<int, 30> abt3{};   // the bits right-aligned in 28, XOR mask
+    int abt4 = 0;                 // the value of abt3
+    std::uint64_t abt5 = 0;       // abt4 + offset
+    std::array<int, 30> abt6{};   // base-58 digits of abt5, least significant first
+    int digits = 0;               // how many digits abt5 has
+    std::array<char, 30> abt7{};  // the symbol of each digit
+    std::array<char, 30> abt8{};  // the ten symbols of the id, in id order
 };
 
 // Reads the characters from position 2 on as a decimal number the way the

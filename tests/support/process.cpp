@@ -62,9 +62,18 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         pollfd fds[3];
         int n = 0;
         int out_i = -1, err_i = -1, in_i = -1;
-        if (out_open) { fds[n] = {out[0], POLLIN, 0}; out_i = n++; }
-        if (err_open) { fds[n] = {err[0], POLLIN, 0}; err_i = n++; }
-        if (in_fd >= 0) { fds[n] = {in_fd, POLLOUT, 0}; in_i = n++; }
+        if (out_open) {
+            fds[n] = {out[0], POLLIN, 0};
+            out_i = n++;
+        }
+        if (err_open) {
+            fds[n] = {err[0], POLLIN, 0};
+            err_i = n++;
+        }
+        if (in_fd >= 0) {
+            fds[n] = {in_fd, POLLOUT, 0};
+            in_i = n++;
+        }
         if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
             if (errno == EINTR) continue;
             break;
@@ -72,8 +81,10 @@ ProcessResult run_process(const std::vector<std::string>& argv, const std::strin
         auto drain = [&](int i, int fd, std::string& into, bool& open) {
             if (i < 0 || fds[i].revents == 0) return;
             const ssize_t got = read(fd, buffer, sizeof buffer);
-            if (got > 0) into.append(buffer, static_cast<std::size_t>(got));
-            else open = false;
+            if (got > 0)
+                into.append(buffer, static_cast<std::size_t>(got));
+            else
+                open = false;
         };
         drain(out_i, out[0], result.out, out_open);
         drain(err_i, err[0], result.err, err_open);

@@ -48,14 +48,10 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
     return table;
 }();
 
-[[nodiscard]] constexpr int symbol_value(char c) noexcept {
-    return symbol_values[static_cast<unsigned char>(c)];
-}
+[[nodiscard]] constexpr int symbol_value(char c) noexcept { return symbol_values[static_cast<unsigned char>(c)]; }
 
 // The number that an AV number's id writes in base 58; meaningful for av <= max_av.
-[[nodiscard]] constexpr std::uint64_t scramble(std::uint64_t av) noexcept {
-    return (marker | av) ^ xor_code;
-}
+[[nodiscard]] constexpr std::uint64_t scramble(std::uint64_t av) noexcept { return (marker | av) ^ xor_code; }
 
 // Nine base-58 digits of t, least significant first; t must be below 58^9.
 // Two 32-bit halves give two short, independent chains of divisions.
@@ -71,7 +67,7 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
 
 // The two symbols of every two-digit base-58 value, low digit first: the
 // encoder writes two digits with one division.
-inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] {
+inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
     std::array<std::array<char, 2>, base * base> pairs{};
     for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {alphabet[v % base], alphabet[v / base]};
     return pairs;
@@ -84,7 +80,7 @@ inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] 
     constexpr std::uint64_t base_pow2 = base * base;
     constexpr std::uint64_t base_pow5 = base_pow2 * base_pow2 * base;
     const std::uint64_t t = scramble(av);
-    auto low = static_cast<std::uint32_t>(t % base_pow5);   // digits 0 to 4
+    auto low = static_cast<std::uint32_t>(t % base_pow5);         // digits 0 to 4
     const auto high = static_cast<std::uint32_t>(t / base_pow5);  // digits 5 to 8
     const auto& d01 = symbol_pairs[low % base_pow2];
     low /= base_pow2;
@@ -151,8 +147,7 @@ inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] 
 }
 
 [[nodiscard]] constexpr bool has_bv_prefix(std::string_view text) noexcept {
-    return text.size() >= prefix_length && (text[0] == 'B' || text[0] == 'b') &&
-           (text[1] == 'V' || text[1] == 'v');
+    return text.size() >= prefix_length && (text[0] == 'B' || text[0] == 'b') && (text[1] == 'V' || text[1] == 'v');
 }
 
 // Decodes a whole id: "BV" in any case, then the ten symbols (case-sensitive).
@@ -177,8 +172,7 @@ constexpr bool positions_are_the_symbol_slots() {
 constexpr bool round_trips(std::uint64_t av, std::string_view expected) {
     Id id{};
     std::uint64_t back = ~std::uint64_t{0};
-    return encode(av, id) && std::string_view(id.data(), id.size()) == expected && decode(expected, back) &&
-           back == av;
+    return encode(av, id) && std::string_view(id.data(), id.size()) == expected && decode(expected, back) && back == av;
 }
 }  // namespace detail
 

@@ -56,8 +56,7 @@ std::uint64_t load8(const char* bytes) noexcept {
     return value;
 }
 bool eight_digits(std::uint64_t v) noexcept {
-    return (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) ==
-            0x3333333333333333);
+    return (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333);
 }
 std::uint32_t eight_digits_value(std::uint64_t v) noexcept {
     v = (v & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
@@ -65,8 +64,7 @@ std::uint32_t eight_digits_value(std::uint64_t v) noexcept {
     return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
 }
 
-constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000,
-                                                         100000000};
+constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of 8 to 16 significant digits, or false when one is no digit.
 // The last block overlaps the first so no byte past the digits is read; its
@@ -90,9 +88,9 @@ bool long_number_value(const char* p, std::size_t count, std::uint64_t& n) noexc
 std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
     const std::uint64_t merged = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
     const std::uint64_t top = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
-    const std::uint64_t bottom = merged - 100 * top;                                // lane % 100
+    const std::uint64_t bottom = merged - 100 * top;                             // lane % 100
     const std::uint64_t hundreds = (bottom << 16) + top;
-    std::uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000FULL;      // lane / 10
+    std::uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
     tens += (hundreds - 10 * tens) << 8;
     return tens | 0x3030303030303030ULL;
 }
@@ -195,11 +193,16 @@ Parsed parse(std::string_view text) noexcept {
 
 std::string_view describe(Problem problem) noexcept {
     switch (problem) {
-        case Problem::none: return "no problem";
-        case Problem::not_an_identifier: return "not an AV number or BV id";
-        case Problem::not_a_symbol: return "a character that is not a symbol of BV ids";
-        case Problem::number_too_large: return "a number above 2251799813685247";
-        case Problem::not_a_real_id: return "not a real BV id";
+        case Problem::none:
+            return "no problem";
+        case Problem::not_an_identifier:
+            return "not an AV number or BV id";
+        case Problem::not_a_symbol:
+            return "a character that is not a symbol of BV ids";
+        case Problem::number_too_large:
+            return "a number above 2251799813685247";
+        case Problem::not_a_real_id:
+            return "not a real BV id";
     }
     return "unknown problem";
 }

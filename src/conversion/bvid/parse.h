@@ -27,8 +27,8 @@ enum class Problem {
 struct Parsed {
     Form form = Form::blank;
     Problem problem = Problem::none;
-    std::uint64_t av = 0;           // the AV number, when problem is none
-    std::size_t bad_offset = 0;     // for not_a_symbol: where the character stands in the text
+    std::uint64_t av = 0;        // the AV number, when problem is none
+    std::size_t bad_offset = 0;  // for not_a_symbol: where the character stands in the text
 };
 
 // White space around the text (blanks, tabs, CR, LF, VT, FF) is ignored.
