@@ -97,6 +97,7 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
     };
     auto finish_line = [&](std::string_view line) {
         ++outcome.lines;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CRLF: the CR belongs to the line end
         if (skipping) {
             skipping = false;
             for (const char c : line_end) output[used++] = c;

@@ -202,6 +202,12 @@ TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+TEST(Bvconv, MessagesShowTheLineWithoutItsLineEnd) {
+    const ProcessResult result = bvconv_stdin("av1\r\nwhat\r\n");
+    EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n");
+    EXPECT_EQ(result.err, "bvconv: line 2: \"what\": not an AV number or BV id\n");
+}
+
 TEST(Bvconv, MessagesEscapeControlBytes) {
     const ProcessResult result = bvconv_stdin("\x1b[31mred\x7f\"\n");
     EXPECT_EQ(result.err, "bvconv: line 1: \"\\x1b[31mred\\x7f\\x22\": not an AV number or BV id\n");
