@@ -101,7 +101,6 @@ void write_number(Number number) {
 }
 }  // namespace
 
-void write(std::int64_t number) { write_number(number); }
 void write(std::uint64_t number) { write_number(number); }
 void write(int number) { write_number(number); }
 

@@ -33,7 +33,6 @@ bool read_token(std::string& target);
 void write(std::string_view bytes);
 void write(char byte);
 void write(Text text);
-void write(std::int64_t number);
 void write(std::uint64_t number);
 void write(int number);
 // Line end, then flush.
