@@ -88,12 +88,11 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
     std::size_t start = 0, end = 0;
     bool skipping = false;  // inside a line too long to hold, already reported
 
-    auto emit = [&](bool force) {
-        if (force || used >= out_limit) {
-            std::fwrite(output.data(), 1, used, out);
-            used = 0;
-            if (flush_each_line) std::fflush(out);
-        }
+    // Writes what is converted so far and hands it on.
+    auto hand_over = [&] {
+        std::fwrite(output.data(), 1, used, out);
+        used = 0;
+        std::fflush(out);
     };
     auto finish_line = [&](std::string_view line) {
         ++outcome.lines;
@@ -109,16 +108,13 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
                 report_problem(messages, line_label(outcome.lines), line, parsed);
             }
         }
-        emit(flush_each_line);
+        if (flush_each_line || used >= out_limit) hand_over();
     };
 
     bool short_read = false;
     for (;;) {
         // Before waiting on input that arrives in pieces, hand over what is done.
-        if (short_read && used > 0) {
-            emit(true);
-            std::fflush(out);
-        }
+        if (short_read && used > 0) hand_over();
         const std::size_t room = buffer.size() - end;
         const long result = read_some(in, buffer.data() + end, room);
         if (result < 0) outcome.read_failed = true;
@@ -154,8 +150,7 @@ Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool 
             end = pending;
         }
     }
-    emit(true);
-    if (std::fflush(out) != 0 || std::ferror(out)) outcome.write_failed = true;
+    hand_over();
     return outcome;
 }
 

@@ -22,8 +22,7 @@ inline constexpr std::size_t max_shown_length = 60;
 struct Outcome {
     unsigned long long lines = 0;
     unsigned long long failed = 0;
-    bool read_failed = false;   // input ended by an error, not at its end
-    bool write_failed = false;  // some output could not be written
+    bool read_failed = false;  // input ended by an error, not at its end
 };
 
 // Writes the conversion of text and a line end to out (at least

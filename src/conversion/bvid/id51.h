@@ -54,14 +54,12 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
 [[nodiscard]] constexpr std::uint64_t scramble(std::uint64_t av) noexcept { return (marker | av) ^ xor_code; }
 
 // Nine base-58 digits of t, least significant first; t must be below 58^9.
-// Two 32-bit halves give two short, independent chains of divisions.
 [[nodiscard]] constexpr Digits to_digits(std::uint64_t t) noexcept {
-    constexpr std::uint64_t base_pow5 = base * base * base * base * base;
-    auto low = static_cast<std::uint32_t>(t % base_pow5);
-    auto high = static_cast<std::uint32_t>(t / base_pow5);
     Digits d{};
-    for (std::size_t i = 0; i < 5; ++i, low /= base) d[i] = static_cast<std::uint8_t>(low % base);
-    for (std::size_t i = 5; i < digit_count; ++i, high /= base) d[i] = static_cast<std::uint8_t>(high % base);
+    for (auto& digit : d) {
+        digit = static_cast<std::uint8_t>(t % base);
+        t /= base;
+    }
     return d;
 }
 
