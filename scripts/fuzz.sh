@@ -5,7 +5,7 @@
 #  2. AFL++ on the abtrans program through its standard input, built with
 #     the sanitizers; afterwards every input AFL++ kept is replayed and must
 #     end with exit status 0 and no sanitizer report.
-# Seeds: fuzz/corpus/parse and the transcript inputs in tests/transcripts.
+# Seeds: fuzz/bvid/corpus/parse and the transcript inputs in tests/abtrans/transcripts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -19,14 +19,14 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build-fuzz --parallel --target parse_fuzzer >/dev/null
 mkdir -p "$work/parse"
 build-fuzz/parse_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  "$work/parse" fuzz/corpus/parse 2>&1 | tail -n 12
+  "$work/parse" fuzz/bvid/corpus/parse 2>&1 | tail -n 12
 
 echo "== AFL++: abtrans through standard input, ${seconds}s"
 CC=afl-clang-fast CXX=afl-clang-fast++ AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 \
   cmake -S . -B build-afl -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 cmake --build build-afl --parallel --target abtrans >/dev/null
 mkdir -p "$work/seeds"
-for seed in tests/transcripts/*.in; do
+for seed in tests/abtrans/transcripts/*.in; do
   [ -s "$seed" ] && [ "$(stat -c %s "$seed")" -le 1024 ] && cp "$seed" "$work/seeds/"
 done
 AFL_SKIP_CPUFREQ=1 AFL_NO_UI=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_AFFINITY=1 \

@@ -12,7 +12,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build-windows --parallel
 # The native test runner drives the Windows program.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DABTRANS_WERROR=ON >/dev/null
-cmake --build build --parallel --target transcript_test
+cmake --build build --parallel --target abtrans_transcript_test
 
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
@@ -23,7 +23,7 @@ trap 'rm -rf "$WINEPREFIX"' EXIT
 
 echo "== transcripts on abtrans.exe"
 ABTRANS_COMMAND="$wine $PWD/build-windows/abtrans.exe" ABTRANS_LINE_END=crlf ABTRANS_CONSOLES=gbk \
-  build/transcript_test --gtest_brief=1
+  build/abtrans_transcript_test --gtest_brief=1 --gtest_filter="Fixtures/Transcript.*"
 
 echo "== bvconv.exe: CRLF input, byte 0x1A inside a line, Windows line ends"
 status=0

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times bvconv against cat on the same 2,000,000 lines, in each direction,
-# and prints the ratio. Usage: bench/throughput.sh [BUILD_DIR]   (default: build)
+# and prints the ratio. Usage: bench/bvconv/throughput.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 build=${1:-build}
 lines=2000000
 runs=7

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bvid/export.h"
+
 namespace bvid {
 
 enum class Form {
@@ -32,15 +34,15 @@ struct Parsed {
 };
 
 // White space around the text (blanks, tabs, CR, LF, VT, FF) is ignored.
-[[nodiscard]] Parsed parse(std::string_view text) noexcept;
+[[nodiscard]] BVID_API Parsed parse(std::string_view text) noexcept;
 
 // A short English reason for a problem, for messages.
-[[nodiscard]] std::string_view describe(Problem problem) noexcept;
+[[nodiscard]] BVID_API std::string_view describe(Problem problem) noexcept;
 
 // The id or number a parsed text converts to: its BV id for an AV number,
 // "AV" and the number for a BV id. Writes at most 18 bytes into out and
 // returns how many; 0 when there is nothing to write.
 inline constexpr std::size_t max_converted_length = 18;
-[[nodiscard]] std::size_t write_converted(const Parsed& parsed, char* out) noexcept;
+[[nodiscard]] BVID_API std::size_t write_converted(const Parsed& parsed, char* out) noexcept;
 
 }  // namespace bvid

@@ -138,7 +138,7 @@ Parsed parse_number(std::string_view digits) noexcept {
     return parsed;
 }
 
-Parsed parse_bv(std::string_view id, std::size_t base) noexcept {
+Parsed parse_bv(std::string_view id, std::size_t start) noexcept {
     if (id.size() != id_length) return problem(Problem::not_an_identifier);
     Parsed parsed;
     if (decode(id, parsed.av)) {
@@ -147,20 +147,20 @@ Parsed parse_bv(std::string_view id, std::size_t base) noexcept {
     }
     // Say why: a character that is no symbol, or symbols that make no id.
     for (std::size_t p = prefix_length; p < id_length; ++p)
-        if (symbol_value(id[p]) < 0) return problem(Problem::not_a_symbol, base + p);
+        if (symbol_value(id[p]) < 0) return problem(Problem::not_a_symbol, start + p);
     return problem(Problem::not_a_real_id);
 }
 
 // An identifier on its own: an AV number or a BV id.
-Parsed parse_identifier(std::string_view text, std::size_t base) noexcept {
-    if (has_bv_prefix(text)) return parse_bv(text, base);
+Parsed parse_identifier(std::string_view text, std::size_t start) noexcept {
+    if (has_bv_prefix(text)) return parse_bv(text, start);
     if (starts_with_ci(text, "av")) text.remove_prefix(2);
     return parse_number(text);
 }
 
 // A link to a video page: [http[s]://]host/video/IDENTIFIER[/...][?...][#...]
 // with the host bilibili.com or one of its subdomains.
-bool find_linked_identifier(std::string_view text, std::string_view& identifier, std::size_t& base) noexcept {
+bool find_linked_identifier(std::string_view text, std::string_view& identifier, std::size_t& start) noexcept {
     std::string_view rest = text;
     for (std::string_view scheme : {"https://", "http://"})
         if (starts_with_ci(rest, scheme)) rest.remove_prefix(scheme.size());
@@ -173,7 +173,7 @@ bool find_linked_identifier(std::string_view text, std::string_view& identifier,
     if (!starts_with_ci(rest, "/video/")) return false;
     rest.remove_prefix(7);
     identifier = rest.substr(0, rest.find_first_of("/?#"));
-    base = static_cast<std::size_t>(identifier.data() - text.data());
+    start = static_cast<std::size_t>(identifier.data() - text.data());
     return true;
 }
 
@@ -182,13 +182,13 @@ bool find_linked_identifier(std::string_view text, std::string_view& identifier,
 Parsed parse(std::string_view text) noexcept {
     const std::string_view trimmed = trim(text);
     if (trimmed.empty()) return {};
-    const auto base = static_cast<std::size_t>(trimmed.data() - text.data());
-    Parsed parsed = parse_identifier(trimmed, base);
+    const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
+    Parsed parsed = parse_identifier(trimmed, start);
     if (parsed.problem != Problem::not_an_identifier || trimmed.find('/') == std::string_view::npos) return parsed;
     std::string_view identifier;
     std::size_t identifier_base = 0;
     if (!find_linked_identifier(trimmed, identifier, identifier_base)) return parsed;
-    return parse_identifier(identifier, base + identifier_base);
+    return parse_identifier(identifier, start + identifier_base);
 }
 
 std::string_view describe(Problem problem) noexcept {
