@@ -26,6 +26,13 @@ enum class Problem {
     not_a_real_id,      // a BV id of symbols that no AV number encodes to
 };
 
+// Which form identifiers are converted to.
+enum class Target {
+    other,  // each to the other form
+    bv,     // BV ids: AV numbers are converted, BV ids kept (written canonically)
+    av,     // AV numbers: BV ids are converted, AV numbers kept (written canonically)
+};
+
 struct Parsed {
     Form form = Form::blank;
     Problem problem = Problem::none;
@@ -44,5 +51,10 @@ struct Parsed {
 // returns how many; 0 when there is nothing to write.
 inline constexpr std::size_t max_converted_length = 18;
 [[nodiscard]] BVID_API std::size_t write_converted(const Parsed& parsed, char* out) noexcept;
+
+// The same for a chosen form: Target::bv writes the BV id ("BV" and the ten
+// symbols) of any identifier, Target::av writes "AV" and the number (no
+// leading zeros), Target::other is write_converted. Same limits.
+[[nodiscard]] BVID_API std::size_t write_as(const Parsed& parsed, Target target, char* out) noexcept;
 
 }  // namespace bvid
