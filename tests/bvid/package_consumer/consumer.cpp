@@ -1,5 +1,6 @@
 #include <bvid/id51.h>
 #include <bvid/parse.h>
+#include <bvid/version.h>
 
 #include <cstdio>
 
@@ -7,6 +8,6 @@ int main() {
     const bvid::Parsed parsed = bvid::parse("https://m.bilibili.com/video/av170001");
     bvid::Id id{};
     if (parsed.problem != bvid::Problem::none || !bvid::encode(parsed.av, id)) return 1;
-    std::printf("%.*s\n", static_cast<int>(id.size()), id.data());
+    std::printf("%.*s %s\n", static_cast<int>(id.size()), id.data(), bvid::version);
     return 0;
 }
