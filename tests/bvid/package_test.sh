@@ -5,7 +5,8 @@
 #     links into an executable and into a shared library of its own;
 #  2. the library alone, built shared and installed: the same outside
 #     project, and only the public functions exported;
-#  3. a parent project that takes the project in with add_subdirectory and
+#  3. the whole project with a shared libbvid: the installed programs run;
+#  4. a parent project that takes the project in with add_subdirectory and
 #     keeps its own build type and its own tests.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -62,6 +63,13 @@ if [ -n "$library" ]; then
 fi
 consume "$work/shared" shared
 
+echo "== the whole project with a shared libbvid: installed programs find it"
+cmake -S "$source" -B "$work/whole-shared" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/whole-shared" --parallel 2 >/dev/null
+cmake --install "$work/whole-shared" --prefix "$work/whole" >/dev/null
+out=$(env -u LD_LIBRARY_PATH "$work/whole/bin/bvconv" av170001) || true
+[ "$out" = "BV17x411w7KC" ] || fail "the installed bvconv with a shared libbvid printed '$out'"
+
 echo "== add_subdirectory from a parent project"
 cmake -S "$source/tests/bvid/parent_project" -B "$work/parent-default" -DABTRANS_SOURCE_DIR="$source" >/dev/null
 grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$work/parent-default/CMakeCache.txt" ||
@@ -73,5 +81,5 @@ tests=$(ctest --test-dir "$work/parent" -N | grep -c 'Test *#' || true)
 [ "$tests" = "1" ] || fail "the parent has $tests tests, expected only its own one"
 ctest --test-dir "$work/parent" >/dev/null || fail "the parent's own test failed"
 
-[ "$failed" -eq 0 ] && echo "the library works installed static, installed shared and as a subproject"
+[ "$failed" -eq 0 ] && echo "the library works installed static, installed shared, under the programs and as a subproject"
 exit "$failed"
