@@ -1,16 +1,17 @@
 #include "console.h"
 
+#include <array>
+#include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cstdio>
-#include <cstring>
+
+#include "console_encoding.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
-#include <langinfo.h>
+#include <unistd.h>
 
 #include <csignal>
 #endif
@@ -20,13 +21,65 @@ namespace abtrans::console {
 namespace {
 
 Encoding current_encoding = Encoding::gbk;
-bool input_ended = false;
 
 #ifdef _WIN32
 constexpr std::string_view line_end = "\r\n";
 #else
 constexpr std::string_view line_end = "\n";
 #endif
+
+// Standard input, read in blocks as it arrives. Every read of the program
+// goes through here, so bytes read ahead are kept in order for the next
+// token read and nothing is lost between reads.
+class Input {
+public:
+    // The bytes read but not yet taken; empty when more must be waited for.
+    [[nodiscard]] std::string_view pending() const noexcept {
+        return std::string_view(block_.data() + begin_, end_ - begin_);
+    }
+
+    void take(std::size_t count) noexcept { begin_ += count; }
+
+    // Waits for the next block. False at the end of input or on a read
+    // error, and from then on without reading again.
+    bool read_block() noexcept {
+        while (!ended_) {
+#ifdef _WIN32
+            const int got = _read(0, block_.data(), static_cast<unsigned>(block_.size()));
+#else
+            const ssize_t got = ::read(STDIN_FILENO, block_.data(), block_.size());
+#endif
+            if (got > 0) {
+                begin_ = 0;
+                end_ = static_cast<std::size_t>(got);
+                return true;
+            }
+            if (got < 0 && errno == EINTR) continue;
+            ended_ = true;
+        }
+        return false;
+    }
+
+    [[nodiscard]] bool ended() const noexcept { return ended_; }
+
+private:
+    std::array<char, 64 * 1024> block_{};
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
+Input input;
+
+// How many bytes at the start of bytes satisfy the test.
+template <typename Test>
+[[nodiscard]] std::size_t leading(std::string_view bytes, Test test) noexcept {
+    std::size_t n = 0;
+    while (n < bytes.size() && test(static_cast<unsigned char>(bytes[n]))) ++n;
+    return n;
+}
+
+[[nodiscard]] bool is_token_byte(unsigned char byte) noexcept { return !is_white_space(byte); }
 
 }  // namespace
 
@@ -44,46 +97,28 @@ void start() {
     set_encoding(detect_encoding());
 }
 
-Encoding detect_encoding() {
-#ifdef _WIN32
-    return GetConsoleOutputCP() == CP_UTF8 ? Encoding::utf8 : Encoding::gbk;
-#else
-    // Ask the user's locale for its character set, then go back to the
-    // neutral locale so nothing else in the program changes.
-    Encoding result = Encoding::gbk;
-    if (std::setlocale(LC_CTYPE, "") != nullptr) {
-        const char* codeset = nl_langinfo(CODESET);
-        if (codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0))
-            result = Encoding::utf8;
-    }
-    std::setlocale(LC_CTYPE, "C");
-    return result;
-#endif
-}
-
 void set_encoding(Encoding encoding) { current_encoding = encoding; }
 
 Encoding encoding() { return current_encoding; }
 
-bool read_token(std::string& target) {
-    if (input_ended) return false;
-    std::fflush(stdout);
-    int c = std::getc(stdin);
-    while (c != EOF && is_white_space(static_cast<unsigned char>(c))) c = std::getc(stdin);
-    if (c == EOF) {
-        input_ended = true;
-        return false;
+bool read_token(Token& target) {
+    if (input.ended()) return false;
+    std::fflush(stdout);  // a prompt shows before the program waits
+    for (;;) {
+        const std::size_t blanks = leading(input.pending(), is_white_space);
+        input.take(blanks);
+        if (!input.pending().empty()) break;
+        if (!input.read_block()) return false;
     }
     target.clear();
-    while (c != EOF && !is_white_space(static_cast<unsigned char>(c))) {
-        target.push_back(static_cast<char>(c));
-        c = std::getc(stdin);
+    for (;;) {
+        const std::string_view pending = input.pending();
+        const std::size_t length = leading(pending, is_token_byte);
+        target.append(pending.substr(0, length));
+        input.take(length);
+        // The white space that ended the token stays unread.
+        if (length < pending.size() || !input.read_block()) return true;
     }
-    if (c == EOF)
-        input_ended = true;
-    else
-        std::ungetc(c, stdin);  // the white space that ended the token stays unread
-    return true;
 }
 
 void write(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "texts.h"
+#include "token.h"
 
 namespace abtrans::console {
 
@@ -14,16 +14,16 @@ namespace abtrans::console {
 // does not end the process) and picks the output encoding. Call once, first.
 void start();
 
-// GBK, unless the console is known to use UTF-8.
-[[nodiscard]] Encoding detect_encoding();
 void set_encoding(Encoding encoding);
 [[nodiscard]] Encoding encoding();
 
 // Takes one white-space-delimited token from standard input into target.
 // Standard output is flushed first. When no token is left, target keeps its
 // content and false is returned; once the end of input has been met, every
-// later read returns at once.
-bool read_token(std::string& target);
+// later read returns at once. The white space that ends a token stays
+// unread for the next read. Input is read in blocks as it arrives, so a
+// token of any length takes the same bounded memory.
+bool read_token(Token& target);
 
 // True when the byte is one of the six white-space bytes that end a token.
 [[nodiscard]] constexpr bool is_white_space(unsigned char byte) noexcept {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "texts.h"
+#include "token.h"
 
 namespace abtrans {
 
@@ -22,6 +23,9 @@ inline constexpr std::array history_screen = {
     Text::history_note_1_1_0, Text::history_date_1_1_1, Text::history_note_1_1_1, Text::history_date_1_1_2,
     Text::history_note_1_1_2, Text::history_date_1_1_3, Text::history_note_1_1_3, Text::screen_end_rule,
 };
+
+// A token that can equal a command word is kept whole.
+static_assert(about_command.size() <= Token::whole_capacity && history_command.size() <= Token::whole_capacity);
 
 static_assert(about_screen.size() == 6);
 static_assert(history_screen.size() == 16);

@@ -1,8 +1,8 @@
 // The last token read by the dialogue; the conversions read it.
 #pragma once
 
-#include <string>
+#include "token.h"
 
 namespace abtrans {
-inline std::string num;
+inline Token num;
 }

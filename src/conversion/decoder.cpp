@@ -22,6 +22,11 @@ constexpr std::array<int, 256> standard_places = [] {
 
 DecoderData decoder_data;
 
+// Every token either scheme can decode is kept whole; a longer token reaches
+// the conversion as a text still too long for both.
+static_assert(Token::whole_capacity >= static_cast<std::size_t>(id_length) &&
+              Token::whole_capacity >= bvid::id_length);
+
 template <typename T>
 std::span<const T> used(const std::array<T, 30>& slots, int from, int to) {
     return std::span<const T>(slots).subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
@@ -94,10 +99,11 @@ Decoding decode_token(std::string_view token, DecoderData& d) noexcept {
 
 std::optional<std::uint64_t> batrans() {
     const int enoutput = beginparse(Text::mode_decoding);
-    const Decoding result = decode_token(num, decoder_data);
+    const std::string_view token = num.conversion_text();
+    const Decoding result = decode_token(token, decoder_data);
     if (enoutput == 1) {
         if (result.scheme == Scheme::bits28) write_decoder_trace(decoder_data);
-        if (result.scheme == Scheme::bits51) write_decoder_trace_51(num);
+        if (result.scheme == Scheme::bits51) write_decoder_trace_51(token);
     }
     endparse();
     if (result.scheme == Scheme::none) return std::nullopt;

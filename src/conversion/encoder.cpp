@@ -21,6 +21,24 @@ constexpr std::int64_t int_max = std::numeric_limits<int>::max();
 
 [[nodiscard]] constexpr bool fits_int(std::int64_t v) noexcept { return v >= int_min && v <= int_max; }
 
+constexpr std::size_t decimal_digits(std::uint64_t n) {
+    std::size_t digits = 1;
+    while (n >= 10) {
+        n /= 10;
+        ++digits;
+    }
+    return digits;
+}
+
+// A long token reaches the conversion as Token::conversion_text, which keeps
+// the prefix in its head and puts every other byte before the tail at least
+// tail_capacity places from the end. There both readings take '0' as
+// nothing and fail on any other byte: the lenient reading leaves the int
+// range, the digit reading the 51-bit range.
+static_assert(Token::head_capacity >= 2);
+static_assert(Token::tail_capacity >= decimal_digits(static_cast<std::uint64_t>(int_max)));
+static_assert(Token::tail_capacity >= decimal_digits(bvid::max_av));
+
 void write_encoder_trace(const EncoderData& d) {
     const std::span<const int> bits(d.abt2.data(), static_cast<std::size_t>(d.cnt));
     const auto digits = static_cast<std::size_t>(d.digits);
@@ -121,10 +139,11 @@ Scheme encode_token(std::string_view token, EncoderData& d) noexcept {
 
 std::optional<std::array<char, 10>> abtrans() {
     const int enoutput = beginparse(Text::mode_encoding);
-    const Scheme scheme = encode_token(num, encoder_data);
+    const std::string_view token = num.conversion_text();
+    const Scheme scheme = encode_token(token, encoder_data);
     if (enoutput == 1) {
         if (scheme == Scheme::bits28) write_encoder_trace(encoder_data);
-        if (scheme == Scheme::bits51) write_encoder_trace_51(parse_av_number(num).value_or(0), encoder_data);
+        if (scheme == Scheme::bits51) write_encoder_trace_51(parse_av_number(token).value_or(0), encoder_data);
     }
     endparse();
     if (scheme == Scheme::none) return std::nullopt;

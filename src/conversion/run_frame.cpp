@@ -1,7 +1,5 @@
 #include "conversion/run_frame.h"
 
-#include <string>
-
 #include "console.h"
 
 namespace abtrans {
@@ -12,9 +10,9 @@ int beginparse(Text mode_line) {
     console::write_line(Text::opening_rule);
     console::write_line(mode_line);
     console::write(Text::trace_question);
-    std::string addi;
+    Token addi;
     console::read_token(addi);
-    if (is_trace_answer(addi)) {
+    if (addi.is_whole() && is_trace_answer(addi.conversion_text())) {
         console::write_line(Text::trace_on);
         return 1;
     }
