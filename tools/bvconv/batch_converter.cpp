@@ -1,157 +1,194 @@
 #include "batch_converter.h"
 
-#include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <string>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
-#include "bvid/parse.h"
+#include "bvid/id51.h"
+#include "fast_lines.h"
+#include "platform_io.h"
 
 namespace bvconv {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view line_end = "\r\n";
-#else
-constexpr std::string_view line_end = "\n";
-#endif
-
-void report(std::FILE* messages, std::string_view where, std::string_view text, std::string_view reason) {
-    std::fprintf(messages, "bvconv: %.*s: \"%s\": %.*s\n", static_cast<int>(where.size()), where.data(),
-                 shown(text).c_str(), static_cast<int>(reason.size()), reason.data());
-}
-
 std::string line_label(unsigned long long number) { return "line " + std::to_string(number); }
 
-// Reads what is available, up to size bytes, without waiting for more:
-// lines typed at a terminal convert as they come. 0 at the end of input,
-// -1 on an error.
-long read_some(std::FILE* in, char* into, std::size_t size) {
-    for (;;) {
-#ifdef _WIN32
-        const long got = _read(_fileno(in), into, static_cast<unsigned>(size));
-#else
-        const long got = static_cast<long>(read(fileno(in), into, size));
-#endif
-        if (got >= 0 || errno != EINTR) return got;
-    }
-}
-
-}  // namespace
-
-std::string shown(std::string_view text) {
-    static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    const std::size_t limit = text.size() > max_shown_length ? max_shown_length : text.size();
-    for (std::size_t i = 0; i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') {
-            result += "\\x";
-            result += hex[c >> 4];
-            result += hex[c & 15];
-        } else {
-            result += static_cast<char>(c);
-        }
-    }
-    if (limit < text.size()) result += "... (" + std::to_string(text.size()) + " bytes)";
-    return result;
-}
-
-std::size_t convert_line(std::string_view text, char* out, bvid::Parsed& parsed) noexcept {
-    parsed = bvid::parse(text);
-    std::size_t n = bvid::write_converted(parsed, out);
-    for (const char c : line_end) out[n++] = c;
-    return n;
-}
-
-void report_problem(std::FILE* messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed) {
+void report_problem(Messages& messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed) {
     std::string reason(bvid::describe(parsed.problem));
     if (parsed.problem == bvid::Problem::not_a_symbol)
         reason += " (\"" + shown(text.substr(parsed.bad_offset, 1)) + "\" at byte " +
                   std::to_string(parsed.bad_offset + 1) + ")";
-    report(messages, where, text, reason);
+    messages.report(where, text, reason);
 }
 
-Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool flush_each_line) {
-    constexpr std::size_t read_size = 1 << 20;
-    constexpr std::size_t out_limit = 1 << 20;
-    std::vector<char> buffer(read_size + max_line_length);
-    std::vector<char> output(out_limit + max_output_line);
-    std::size_t used = 0;
-    Outcome outcome;
-    std::size_t start = 0, end = 0;
-    bool skipping = false;  // inside a line too long to hold, already reported
+void report_too_long(Messages& messages, unsigned long long line, std::string_view start) {
+    messages.report(line_label(line), start.substr(0, max_shown_length),
+                    "a line longer than " + std::to_string(max_line_length) + " bytes");
+}
 
-    // Writes what is converted so far and hands it on.
-    auto hand_over = [&] {
-        std::fwrite(output.data(), 1, used, out);
-        used = 0;
-        std::fflush(out);
-    };
-    auto finish_line = [&](std::string_view line) {
-        ++outcome.lines;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);  // CRLF: the CR belongs to the line end
-        if (skipping) {
-            skipping = false;
-            for (const char c : line_end) output[used++] = c;
-        } else {
-            bvid::Parsed parsed;
-            used += convert_line(line, output.data() + used, parsed);
-            if (parsed.problem != bvid::Problem::none) {
-                ++outcome.failed;
-                report_problem(messages, line_label(outcome.lines), line, parsed);
-            }
-        }
-        if (flush_each_line || used >= out_limit) hand_over();
-    };
+// The line without the CR of a CRLF line end.
+std::string_view without_cr(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
 
-    bool short_read = false;
+// Reads lines from a descriptor and writes their conversions.
+class LineStream {
+public:
+    LineStream(bvid::Target target, OutputBuffer& out, Messages& messages)
+        : target_(target), out_(out), messages_(messages), buffer_(new char[capacity]()) {}
+
+    Outcome run(int fd);
+
+private:
+    static constexpr std::size_t read_size = std::size_t{1} << 20;
+    // An unfinished line is kept until its end arrives: up to the longest
+    // line and the CR of its line end.
+    static constexpr std::size_t held_at_most = max_line_length + 1;
+    static constexpr std::size_t capacity = held_at_most + read_size + 1 + fast::overread;
+
+    // Converts the complete lines of [p, end) (*end is a sentinel LF) and
+    // returns where the unfinished last line starts.
+    const char* convert_lines(const char* p, const char* end);
+    void convert_general(std::string_view line);
+    void finish_last_line(std::string_view line);
+
+    bvid::Target target_;
+    OutputBuffer& out_;
+    Messages& messages_;
+    std::unique_ptr<char[]> buffer_;
+    Outcome outcome_;
+};
+
+void LineStream::convert_general(std::string_view line) {
+    ++outcome_.lines;
+    line = without_cr(line);
+    if (line.size() > max_line_length) {
+        ++outcome_.failed;
+        report_too_long(messages_, outcome_.lines, line);
+        out_.append(io::line_end);
+        return;
+    }
+    bvid::Parsed parsed;
+    out_.commit(convert_line(line, target_, out_.room(), parsed));
+    if (parsed.problem != bvid::Problem::none) {
+        ++outcome_.failed;
+        report_problem(messages_, line_label(outcome_.lines), line, parsed);
+    }
+}
+
+const char* LineStream::convert_lines(const char* p, const char* end) {
     for (;;) {
-        // Before waiting on input that arrives in pieces, hand over what is done.
-        if (short_read && used > 0) hand_over();
-        const std::size_t room = buffer.size() - end;
-        const long result = read_some(in, buffer.data() + end, room);
-        if (result < 0) outcome.read_failed = true;
-        const std::size_t got = result > 0 ? static_cast<std::size_t>(result) : 0;
-        short_read = got < room;
-        end += got;
-        // Every complete line in the buffer.
-        for (;;) {
-            const void* newline = std::memchr(buffer.data() + start, '\n', end - start);
-            if (newline == nullptr) break;
-            const auto stop = static_cast<std::size_t>(static_cast<const char*>(newline) - buffer.data());
-            finish_line(std::string_view(buffer.data() + start, stop - start));
-            start = stop + 1;
+        if (!out_.write_if_full()) return p;
+        std::size_t written = 0;
+        char* out = out_.room();
+        if (const char* next = fast::convert_line(p, end, target_, out, written)) {
+            for (const char c : io::line_end) out[written++] = c;
+            out_.commit(written);
+            ++outcome_.lines;
+            p = next;
+            continue;
         }
-        const std::size_t pending = end - start;
-        if (got == 0) {
-            if (pending > 0 || skipping) finish_line(std::string_view(buffer.data() + start, pending));
+        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
+        if (newline == end) return p;  // the sentinel: this line is not complete yet
+        convert_general(std::string_view(p, static_cast<std::size_t>(newline - p)));
+        p = newline + 1;
+    }
+}
+
+void LineStream::finish_last_line(std::string_view line) { convert_general(line); }
+
+Outcome LineStream::run(int fd) {
+    char* const base = buffer_.get();
+    std::size_t held = 0;       // bytes of an unfinished line at base
+    bool skipping = false;      // inside a line already reported as too long
+    bool waited_short = false;  // the last read got less than asked: more may take a wait
+    for (;;) {
+        if (waited_short) {
+            // Before waiting for more input, hand over what is done.
+            messages_.write_out();
+            if (!out_.write_out()) break;
+        }
+        const io::ReadResult got = io::read_some(fd, base + held, read_size);
+        if (got.error != 0) {
+            // The line being read is cut off: never convert a fragment.
+            outcome_.read_failed = true;
+            messages_.say(line_label(outcome_.lines + 1) + ": cannot read the input: " + io::error_text(got.error));
             break;
         }
-        if (pending >= max_line_length && !skipping) {
-            // Too long to be an identifier: report it by its start, then drop
-            // its bytes up to the line end.
-            report(messages, line_label(outcome.lines + 1), std::string_view(buffer.data() + start, max_shown_length),
-                   "a line longer than " + std::to_string(max_line_length) + " bytes");
-            ++outcome.failed;
-            skipping = true;
+        if (got.size == 0) {
+            if (skipping) {
+                ++outcome_.lines;
+                out_.append(io::line_end);
+            } else if (held > 0) {
+                finish_last_line(std::string_view(base, held));
+            }
+            break;
         }
+        waited_short = got.size < read_size;
+        const char* const end = base + held + got.size;
+        base[held + got.size] = '\n';  // sentinel
+        const char* p = base;
         if (skipping) {
-            start = end = 0;
+            const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            if (newline == nullptr) {
+                held = 0;
+                continue;
+            }
+            skipping = false;
+            ++outcome_.lines;
+            out_.append(io::line_end);
+            p = newline + 1;
+        }
+        p = convert_lines(p, end);
+        if (out_.error() != 0) break;
+        held = static_cast<std::size_t>(end - p);
+        if (held > held_at_most || (held == held_at_most && end[-1] != '\r')) {
+            // Too long to be an identifier whatever follows: report it by
+            // its start and drop its bytes up to its line end.
+            ++outcome_.failed;
+            report_too_long(messages_, outcome_.lines + 1, std::string_view(p, held));
+            skipping = true;
+            held = 0;
         } else {
-            std::memmove(buffer.data(), buffer.data() + start, pending);
-            start = 0;
-            end = pending;
+            std::memmove(base, p, held);
         }
     }
-    hand_over();
+    messages_.write_out();
+    outcome_.write_failed = !out_.write_out();
+    return outcome_;
+}
+
+}  // namespace
+
+std::size_t convert_line(std::string_view text, bvid::Target target, char* out, bvid::Parsed& parsed) noexcept {
+    parsed = bvid::parse(text);
+    std::size_t n = bvid::write_as(parsed, target, out);
+    for (const char c : io::line_end) out[n++] = c;
+    return n;
+}
+
+Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target target, OutputBuffer& out,
+                          Messages& messages) {
+    Outcome outcome;
+    for (const std::string_view id : ids) {
+        ++outcome.lines;
+        bvid::Parsed parsed;
+        out.commit(convert_line(id, target, out.room(), parsed));
+        if (parsed.problem != bvid::Problem::none) {
+            ++outcome.failed;
+            report_problem(messages, "argument " + std::to_string(outcome.lines), id, parsed);
+        }
+        out.write_if_full();
+    }
+    messages.write_out();
+    outcome.write_failed = !out.write_out();
     return outcome;
+}
+
+Outcome convert_stream(int fd, bvid::Target target, OutputBuffer& out, Messages& messages) {
+    return LineStream(target, out, messages).run(fd);
 }
 
 }  // namespace bvconv

@@ -2,42 +2,47 @@
 // line, with a message on the side for whatever cannot be converted.
 #pragma once
 
-#include <cstdio>
-#include <string>
+#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "bvid/parse.h"
+#include "messages.h"
+#include "output_buffer.h"
 
 namespace bvconv {
 
-// Lines longer than this cannot hold an identifier or a link to one; they
-// are reported and skipped without being held in memory.
+// A longer line cannot hold an identifier or a link to one: it is reported
+// as too long, without being held in memory. The limit is on the line
+// itself; its line end (LF, or CR LF) does not count.
 inline constexpr std::size_t max_line_length = 64 * 1024;
 
-// What a message shows of a bad input: at most this many bytes, with
-// control characters, quotes and bytes above 126 escaped.
-inline constexpr std::size_t max_shown_length = 60;
-[[nodiscard]] std::string shown(std::string_view text);
+// The most bytes one output line takes, line end included.
+inline constexpr std::size_t max_output_line = bvid::max_converted_length + 2;
+
+// The room an OutputBuffer for these functions needs beyond its flush size.
+inline constexpr std::size_t output_slack = 4096;
 
 struct Outcome {
-    unsigned long long lines = 0;
-    unsigned long long failed = 0;
-    bool read_failed = false;  // input ended by an error, not at its end
+    unsigned long long lines = 0;   // lines (or arguments) handled
+    unsigned long long failed = 0;  // those that did not convert
+    bool read_failed = false;       // reported already
+    bool write_failed = false;      // not reported: the caller says it
 };
 
-// Writes the conversion of text and a line end to out (at least
-// max_output_line bytes); for a text that cannot be converted, only the line
-// end. A blank text gives a blank line. Returns the bytes written; parsed
-// says whether it converted.
-inline constexpr std::size_t max_output_line = bvid::max_converted_length + 2;
-std::size_t convert_line(std::string_view text, char* out, bvid::Parsed& parsed) noexcept;
+// Writes the conversion of one identifier (a line without its line end, or
+// an argument) to out, in the form target asks for, then a line end; for a
+// text that cannot be converted, only the line end. Returns the bytes
+// written (at most max_output_line); parsed says whether it converted.
+std::size_t convert_line(std::string_view text, bvid::Target target, char* out, bvid::Parsed& parsed) noexcept;
 
-// Writes the message for a text that did not convert; where names it
-// ("line 3", "argument 2").
-void report_problem(std::FILE* messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed);
+// Each argument to one output line; messages name it "argument N".
+Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target target, OutputBuffer& out,
+                          Messages& messages);
 
-// Converts every line of in to a line of out, in order, in constant memory.
-// When flush_each_line is set, each output line is flushed as it is made.
-Outcome convert_stream(std::FILE* in, std::FILE* out, std::FILE* messages, bool flush_each_line);
+// Each line read from fd to one output line, in order, in constant memory;
+// messages name it "line N". What is converted is written out before each
+// wait for more input.
+Outcome convert_stream(int fd, bvid::Target target, OutputBuffer& out, Messages& messages);
 
 }  // namespace bvconv

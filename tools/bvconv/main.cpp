@@ -1,100 +1,90 @@
 // bvconv: converts AV numbers to BV ids and back, from arguments or line by
-// line from standard input, for scripts and bulk data.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+// line from standard input, for scripts and bulk data; with --text, the
+// identifiers inside running text.
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#define BVCONV_ISATTY _isatty
-#define BVCONV_FILENO _fileno
-#else
-#include <unistd.h>
-#define BVCONV_ISATTY isatty
-#define BVCONV_FILENO fileno
-#endif
-
 #include "batch_converter.h"
+#include "bvid/version.h"
+#include "messages.h"
+#include "options.h"
+#include "output_buffer.h"
+#include "platform_io.h"
+#include "system_encoding.h"
+#include "text_mode.h"
 
 namespace {
 
-constexpr std::string_view usage_text =
-    "Usage: bvconv [ID]...\n"
-    "Convert AV numbers to BV ids and BV ids to AV numbers.\n"
-    "\n"
-    "Each ID, or with no ID each line of standard input, may be an AV number\n"
-    "(170001, av170001), a BV id (BV17x411w7KC) or a link to a video page that\n"
-    "holds one (https://www.bilibili.com/video/BV17x411w7KC/). Each gives one\n"
-    "output line: the BV id of an AV number, \"AV\" and the number of a BV id,\n"
-    "an empty line for a blank line. For input that cannot be converted the\n"
-    "output line is empty and a message on standard error says why.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "  --             treat every later argument as an ID\n"
-    "\n"
-    "Exit status: 0 if everything converted, 1 if anything did not (or the\n"
-    "input could not be read or the output written), 2 for a usage error.\n";
+constexpr int exit_converted = 0;
+constexpr int exit_failed = 1;
+constexpr int exit_usage = 2;
 
-bool is_terminal(std::FILE* file) { return BVCONV_ISATTY(BVCONV_FILENO(file)) != 0; }
+constexpr std::size_t output_block = std::size_t{1} << 20;
 
-// Output that did not arrive is a failure, never a silent success.
-bool output_written() {
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
-    std::fprintf(stderr, "bvconv: cannot write the output: %s\n", std::strerror(errno));
-    return false;
+// Said straight to standard error: used when the output itself failed.
+void say_now(std::string_view message) {
+    const std::string line = "bvconv: " + std::string(message) + std::string(bvconv::io::line_end);
+    (void)bvconv::io::write_all(bvconv::io::message_fd, line.data(), line.size());
+}
+
+int write_failure(int error) {
+    say_now("cannot write the output: " + bvconv::io::error_text(error));
+    return exit_failed;
+}
+
+// Text for --help or --version, with the program's own line ends.
+int print(std::string_view text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') lines += bvconv::io::line_end;
+        else lines += c;
+    }
+    const int error = bvconv::io::write_all(bvconv::io::output_fd, lines.data(), lines.size());
+    return error == 0 ? exit_converted : write_failure(error);
+}
+
+int run(const bvconv::Options& options) {
+    using namespace bvconv;
+    const bool text = options.mode == Mode::text;
+    OutputBuffer out(io::output_fd, output_block, text ? text_output_slack : output_slack);
+    Messages messages(out, io::same_destination(io::output_fd, io::message_fd));
+
+    if (!options.ids.empty()) {
+        const Outcome outcome = convert_arguments(options.ids, options.target, out, messages);
+        if (outcome.write_failed) return write_failure(out.error());
+        return outcome.failed == 0 ? exit_converted : exit_failed;
+    }
+    // Like cat: reading a file while appending to it would never end.
+    if (io::same_regular_file(io::input_fd, io::output_fd)) {
+        say_now("standard input and standard output are the same file");
+        return exit_failed;
+    }
+    if (text) {
+        const TextOutcome outcome = rewrite_stream(io::input_fd, options.target,
+                                                   options.encoding.value_or(system_encoding()), out, messages);
+        if (outcome.write_failed) return write_failure(out.error());
+        return outcome.read_failed ? exit_failed : exit_converted;
+    }
+    const Outcome outcome = convert_stream(io::input_fd, options.target, out, messages);
+    if (outcome.write_failed) return write_failure(out.error());
+    return outcome.failed == 0 && !outcome.read_failed ? exit_converted : exit_failed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-#ifdef _WIN32
-    _setmode(_fileno(stdin), _O_BINARY);
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
-    std::vector<std::string_view> ids;
-    bool options_done = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!options_done && arg == "--") {
-            options_done = true;
-        } else if (!options_done && (arg == "--help" || arg == "-h")) {
-            std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
-            return 0;
-        } else if (!options_done && (arg == "--version" || arg == "-V")) {
-            std::printf("bvconv %s\n", BVCONV_VERSION);
-            return 0;
-        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
-            std::fprintf(stderr, "bvconv: unknown option \"%s\"\nTry 'bvconv --help' for more information.\n",
-                         bvconv::shown(arg).c_str());
-            return 2;
-        } else {
-            ids.push_back(arg);
-        }
+    bvconv::io::use_binary_streams();
+    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+    bvconv::Options options;
+    std::string error;
+    if (!bvconv::parse_options(args, options, error)) {
+        say_now(error);
+        say_now("try 'bvconv --help' for more information");
+        return exit_usage;
     }
-
-    if (ids.empty()) {
-        const bvconv::Outcome outcome = bvconv::convert_stream(stdin, stdout, stderr, is_terminal(stdout));
-        if (outcome.read_failed) std::fprintf(stderr, "bvconv: cannot read the input: %s\n", std::strerror(errno));
-        const bool written = output_written();
-        return outcome.failed == 0 && !outcome.read_failed && written ? 0 : 1;
-    }
-
-    std::string output;
-    bool any_failed = false;
-    for (std::size_t i = 0; i < ids.size(); ++i) {
-        bvid::Parsed parsed;
-        char line[bvconv::max_output_line];
-        output.append(line, bvconv::convert_line(ids[i], line, parsed));
-        if (parsed.problem != bvid::Problem::none) {
-            any_failed = true;
-            bvconv::report_problem(stderr, "argument " + std::to_string(i + 1), ids[i], parsed);
-        }
-    }
-    std::fwrite(output.data(), 1, output.size(), stdout);
-    return !any_failed && output_written() ? 0 : 1;
+    if (options.help) return print(bvconv::usage_text);
+    if (options.version) return print("bvconv " + std::string(bvid::version) + "\n");
+    return run(options);
 }

@@ -1,0 +1,40 @@
+// Messages on standard error, gathered and written in blocks: a file of a
+// million bad lines costs no more system calls than its output does. When
+// standard output and standard error go to one place (one terminal, or
+// 2>&1), messages are put into the output itself, so each stands between
+// the output lines it belongs between.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "output_buffer.h"
+
+namespace bvconv {
+
+// What a message shows of a bad input: at most this many bytes, with
+// control characters, quotes and bytes above 126 escaped.
+inline constexpr std::size_t max_shown_length = 60;
+[[nodiscard]] std::string shown(std::string_view text);
+
+class Messages {
+public:
+    // With share_output, messages go into output; otherwise into a buffer
+    // of their own for standard error.
+    Messages(OutputBuffer& output, bool share_output);
+
+    // "bvconv: WHERE: "TEXT": REASON", TEXT as shown().
+    void report(std::string_view where, std::string_view text, std::string_view reason);
+    // "bvconv: MESSAGE".
+    void say(std::string_view message);
+
+    // Writes out the messages waiting in their own buffer.
+    void write_out() noexcept;
+
+private:
+    OutputBuffer own_;
+    OutputBuffer& destination_;
+};
+
+}  // namespace bvconv

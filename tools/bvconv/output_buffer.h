@@ -1,0 +1,41 @@
+// Output gathered in a buffer of our own and written in large blocks. The
+// first failed write is kept: everything after it is dropped, and the caller
+// stops at the next check.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+
+namespace bvconv {
+
+class OutputBuffer {
+public:
+    // Writes to fd once more than flush_size bytes are waiting; room() gives
+    // up to slack bytes beyond that.
+    OutputBuffer(int fd, std::size_t flush_size, std::size_t slack);
+
+    // Where the next bytes go: at least `slack` bytes of room. Bytes put
+    // there count once commit() is called.
+    [[nodiscard]] char* room() noexcept { return data_.get() + used_; }
+    void commit(std::size_t size) noexcept { used_ += size; }
+    void append(std::string_view text) noexcept;
+
+    // Writes out when more than flush_size bytes wait; false once a write failed.
+    bool write_if_full() noexcept { return used_ <= flush_size_ ? error_ == 0 : write_out(); }
+    // Writes out everything waiting; false once a write failed.
+    bool write_out() noexcept;
+
+    [[nodiscard]] bool empty() const noexcept { return used_ == 0; }
+    [[nodiscard]] int error() const noexcept { return error_; }  // errno of the failed write, or 0
+
+private:
+    int fd_;
+    std::size_t flush_size_;
+    std::size_t slack_;
+    std::unique_ptr<char[]> data_;
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
+}  // namespace bvconv

@@ -1,0 +1,31 @@
+// Running text: every identifier converted where it stands, every other
+// byte copied.
+#pragma once
+
+#include <cstddef>
+
+#include "bvid/parse.h"
+#include "bvid/text.h"
+#include "messages.h"
+#include "output_buffer.h"
+
+namespace bvconv {
+
+// Input is rewritten in pieces of this size; an OutputBuffer for
+// rewrite_stream needs room for the rewriting of one piece.
+inline constexpr std::size_t text_piece_size = 64 * 1024;
+inline constexpr std::size_t text_output_slack = bvid::TextRewriter::max_output(text_piece_size);
+
+struct TextOutcome {
+    bool read_failed = false;   // reported already
+    bool write_failed = false;  // not reported: the caller says it
+};
+
+// Rewrites everything read from fd into out, in constant memory. What is
+// rewritten is written out before each wait for more input. After a read
+// error nothing held back is written: an identifier cut off by the error is
+// never converted.
+TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
+                           Messages& messages);
+
+}  // namespace bvconv
