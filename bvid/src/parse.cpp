@@ -220,4 +220,20 @@ std::size_t write_converted(const Parsed& parsed, char* out) noexcept {
     return 0;
 }
 
+std::size_t write_as(const Parsed& parsed, Target target, char* out) noexcept {
+    if (parsed.problem != Problem::none || parsed.form == Form::blank) return 0;
+    switch (target) {
+        case Target::bv:
+            return encode_to(parsed.av, out) ? id_length : 0;
+        case Target::av:
+            if (parsed.av > max_av) return 0;
+            out[0] = 'A';
+            out[1] = 'V';
+            return 2 + write_decimal(parsed.av, out + 2);
+        case Target::other:
+            break;
+    }
+    return write_converted(parsed, out);
+}
+
 }  // namespace bvid

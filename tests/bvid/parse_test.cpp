@@ -148,4 +148,29 @@ TEST(Parse, ABadByteAnywhereInALongNumberIsNoticed) {
             }
 }
 
+// Writing in a chosen form: canonical whatever the form read.
+TEST(Parse, WritesInTheChosenForm) {
+    const struct {
+        const char* text;
+        std::string bv, av, other;
+    } cases[] = {
+        {"170001", "BV17x411w7KC", "AV170001", "BV17x411w7KC"},
+        {"AV00170001", "BV17x411w7KC", "AV170001", "BV17x411w7KC"},
+        {"av0", "BV1xx411c7mX", "AV0", "BV1xx411c7mX"},
+        {"bv17x411w7KC", "BV17x411w7KC", "AV170001", "AV170001"},
+        {"BV1aPPTfmvQq", "BV1aPPTfmvQq", "AV2251799813685247", "AV2251799813685247"},
+        {"https://www.bilibili.com/video/av2", "BV1xx411c7mD", "AV2", "BV1xx411c7mD"},
+        {"", "", "", ""},
+        {"av2251799813685248", "", "", ""},
+        {"BV1FFFFFFFFF", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        const bvid::Parsed parsed = bvid::parse(c.text);
+        char out[bvid::max_converted_length];
+        EXPECT_EQ(std::string(out, bvid::write_as(parsed, bvid::Target::bv, out)), c.bv) << c.text;
+        EXPECT_EQ(std::string(out, bvid::write_as(parsed, bvid::Target::av, out)), c.av) << c.text;
+        EXPECT_EQ(std::string(out, bvid::write_as(parsed, bvid::Target::other, out)), c.other) << c.text;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,265 @@
+// Identifiers inside running text.
+//
+// The text is cut into words: maximal runs of ASCII letters and digits. A
+// word is an identifier, and is rewritten, when it has the shape and the
+// value of one ("av" and digits, "bv" and ten symbols); every other byte is
+// copied. In GBK text the bytes of a multi-byte character are never part of a
+// word, so the character boundaries are followed: a run of ASCII bytes is
+// found with a wide scan, a run of double-byte characters is stepped over
+// eight bytes at a time.
+//
+// Streaming: a piece is rewritten up to the last point where nothing that
+// follows can change the result. What lies after that point (a word that may
+// still become an identifier, or the first bytes of a GBK character) is held
+// back, never more than TextRewriter::held_capacity bytes, and rewritten in
+// front of the next piece.
+#include "bvid/text.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "bvid/id51.h"
+#include "text_scan.h"
+
+namespace bvid {
+
+namespace {
+
+constexpr std::size_t bv_word_length = id_length;
+constexpr std::size_t longest_av_word = 2 + TextRewriter::max_av_digits;
+static_assert(TextRewriter::held_capacity >= longest_av_word && TextRewriter::held_capacity >= bv_word_length);
+// What a held identifier can become: "av" and 16 digits, or a BV id.
+static_assert(TextRewriter::held_capacity >= max_converted_length);
+// The largest growth a byte can cause: "av0" (3 bytes) becomes 12.
+static_assert(3 * TextRewriter::max_output_per_byte >= id_length);
+
+constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+constexpr bool is_word_byte(char c) noexcept {
+    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+constexpr bool is_bv_start(char c) noexcept { return c == 'b' || c == 'B'; }
+constexpr bool is_ab(char c) noexcept { return c == 'a' || c == 'A' || c == 'b' || c == 'B'; }
+constexpr bool in_range(char c, unsigned low, unsigned high) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= low && byte <= high;
+}
+
+// How many bytes the GBK character at text[0] has (1, 2 or 4), or 0 when
+// the bytes at hand (available of them) cannot tell yet. A lead byte that
+// starts no valid character is a character of its own, and reading goes on
+// with the byte after it.
+std::size_t gbk_character_length(const char* text, std::size_t available, bool at_end) noexcept {
+    if (!in_range(text[0], 0x81, 0xFE)) return 1;
+    if (available < 2) return at_end ? 1 : 0;
+    if (in_range(text[1], 0x40, 0x7E) || in_range(text[1], 0x80, 0xFE)) return 2;
+    if (!in_range(text[1], 0x30, 0x39)) return 1;
+    if (available < 4) {
+        if (at_end) return 1;
+        // Already decided when the third byte rules out a four-byte character.
+        return available == 3 && !in_range(text[2], 0x81, 0xFE) ? 1 : 0;
+    }
+    return in_range(text[2], 0x81, 0xFE) && in_range(text[3], 0x30, 0x39) ? 4 : 1;
+}
+
+// One call's work on a stretch of text: everything before `committed` is
+// written; what follows is held for the next stretch (nothing when at_end).
+struct Progress {
+    std::size_t committed = 0;
+    std::size_t written = 0;
+    bool word_before = false;  // whether the character before `committed` is a letter or digit
+};
+
+class Rewrite {
+public:
+    Rewrite(const char* text, std::size_t size, bool at_end, Target target, char* out) noexcept
+        : text_(text), size_(size), at_end_(at_end), target_(target), out_(out) {}
+
+    // UTF-8 (and any other ASCII-compatible text without multi-byte ASCII
+    // look-alikes): every byte stands for itself.
+    Progress utf8(bool word_before) noexcept {
+        const std::size_t end = scan_words(0, word_before);
+        return finish(end, end == size_ ? last_is_word_byte(0, word_before) : false);
+    }
+
+    // GBK: ASCII runs hold the words; multi-byte characters lie between.
+    Progress gbk(bool word_before) noexcept {
+        std::size_t run = 0;  // start of the current ASCII run
+        for (;;) {
+            const std::size_t high = detail::best_scans.find_high_byte(text_, run, size_);
+            const std::size_t stop = scan_words(run, word_before, high);
+            if (stop < high) return finish(stop, false);  // a word held at the end
+            if (high == size_) return finish(size_, last_is_word_byte(run, word_before));
+            std::size_t at = high;
+            while (at < size_ && static_cast<unsigned char>(text_[at]) >= 0x80) {
+                if (at + 8 <= size_ && detail::eight_double_byte_halves(text_ + at)) {
+                    at += 8;
+                    continue;
+                }
+                const std::size_t length = gbk_character_length(text_ + at, size_ - at, at_end_);
+                if (length == 0) return finish(at, false);  // a character cut off at the end
+                at += length;
+            }
+            run = at;
+            word_before = false;
+        }
+    }
+
+private:
+    // Rewrites the words of text[from, end), which holds no multi-byte
+    // character; word_before tells about the character before from.
+    // Returns end, or where a word that may still be an identifier starts
+    // when it reaches the end of the stretch and more text is to come.
+    std::size_t scan_words(std::size_t from, bool word_before) noexcept { return scan_words(from, word_before, size_); }
+    std::size_t scan_words(std::size_t from, bool word_before, std::size_t end) noexcept {
+        std::size_t at = from;
+        for (;;) {
+            const std::size_t start = detail::best_scans.find_candidate(text_, at, end);
+            if (start == end) {
+                // A lone "a" or "b" at the very end may yet be followed by "v".
+                const std::size_t last = end - 1;
+                if (end == size_ && !at_end_ && end > at && is_ab(text_[last]) && word_starts_at(last, from, word_before))
+                    return last;
+                return end;
+            }
+            at = start + 2;
+            if (!word_starts_at(start, from, word_before)) continue;
+            const bool bv = is_bv_start(text_[start]);
+            const std::size_t longest = bv ? bv_word_length : longest_av_word;
+            const std::size_t limit = std::min(end, start + longest + 1);
+            std::size_t word_end = start + 2;
+            bool digits_only = true;
+            while (word_end < limit && is_word_byte(text_[word_end])) digits_only &= is_digit(text_[word_end++]);
+            const std::size_t length = word_end - start;
+            if (word_end == end && end == size_ && !at_end_ && length <= longest && (bv || digits_only))
+                return start;  // the rest of the word is in the next piece
+            at = word_end;
+            if (length > longest) continue;  // the loop stopped inside a longer word
+            if (bv ? length == bv_word_length : (digits_only && length > 2)) replace(start, word_end);
+        }
+    }
+
+    // Whether a word starts at text[at]: the character before it is no
+    // letter or digit. from is where the current run of single-byte
+    // characters began, word_before tells about the character before it.
+    [[nodiscard]] bool word_starts_at(std::size_t at, std::size_t from, bool word_before) const noexcept {
+        return at == from ? !word_before : !is_word_byte(text_[at - 1]);
+    }
+
+    [[nodiscard]] bool last_is_word_byte(std::size_t from, bool word_before) const noexcept {
+        return size_ == from ? word_before : is_word_byte(text_[size_ - 1]);
+    }
+
+    // Writes the identifier text[start, end) in its new form, when it is
+    // one and the target asks for it.
+    void replace(std::size_t start, std::size_t end) noexcept {
+        const bool bv = is_bv_start(text_[start]);
+        if (target_ == (bv ? Target::bv : Target::av)) return;
+        const Parsed parsed = parse(std::string_view(text_ + start, end - start));
+        if (parsed.problem != Problem::none) return;
+        copy_to(start);
+        char* out = out_ + written_;
+        if (bv) {
+            // "av" and the number, the form of the site's own links. Written
+            // aside first: write_converted may use all of its 18 bytes.
+            char number[max_converted_length];
+            const std::size_t n = write_converted(parsed, number);
+            number[0] = 'a';
+            number[1] = 'v';
+            std::memcpy(out, number, n);
+            written_ += n;
+        } else {
+            written_ += encode_to(parsed.av, out) ? id_length : 0;
+        }
+        copied_ = end;
+    }
+
+    void copy_to(std::size_t position) noexcept {
+        if (position > copied_) std::memcpy(out_ + written_, text_ + copied_, position - copied_);
+        written_ += position - copied_;
+        copied_ = position;
+    }
+
+    Progress finish(std::size_t committed, bool word_before) noexcept {
+        copy_to(committed);
+        return {committed, written_, word_before};
+    }
+
+    const char* text_;
+    std::size_t size_;
+    bool at_end_;
+    Target target_;
+    char* out_;
+    std::size_t copied_ = 0;   // text[0, copied_) is written
+    std::size_t written_ = 0;  // bytes written to out_
+};
+
+Progress rewrite(const char* text, std::size_t size, bool at_end, bool word_before, Target target,
+                 TextEncoding encoding, char* out) noexcept {
+    Rewrite rewrite(text, size, at_end, target, out);
+    return encoding == TextEncoding::gbk ? rewrite.gbk(word_before) : rewrite.utf8(word_before);
+}
+
+}  // namespace
+
+TextRewriter::TextRewriter(Target target, TextEncoding encoding) noexcept : target_(target), encoding_(encoding) {}
+
+std::size_t TextRewriter::rewrite_and_hold(const char* text, std::size_t size, char* out) noexcept {
+    const Progress progress = rewrite(text, size, false, word_before_, target_, encoding_, out);
+    held_size_ = size - progress.committed;
+    assert(held_size_ <= held_capacity);
+    std::memmove(held_, text + progress.committed, held_size_);
+    word_before_ = progress.word_before;
+    return progress.written;
+}
+
+std::size_t TextRewriter::feed(std::string_view piece, char* out) noexcept {
+    if (held_size_ == 0) return rewrite_and_hold(piece.data(), piece.size(), out);
+    // The held bytes and the start of the piece, together: enough of the
+    // piece to settle whatever the held bytes begin.
+    constexpr std::size_t lookahead = held_capacity + 4;
+    char joined[held_capacity + lookahead];
+    const std::size_t taken = std::min(piece.size(), lookahead);
+    const std::size_t held = held_size_;
+    std::memcpy(joined, held_, held);
+    std::memcpy(joined + held, piece.data(), taken);
+    if (taken == piece.size()) return rewrite_and_hold(joined, held + taken, out);
+    const Progress progress = rewrite(joined, held + taken, false, word_before_, target_, encoding_, out);
+    // The held bytes are settled now; go on in the piece itself from the
+    // first byte not yet written.
+    assert(progress.committed >= held);
+    word_before_ = progress.word_before;
+    held_size_ = 0;
+    const std::size_t resume = progress.committed - held;
+    return progress.written + rewrite_and_hold(piece.data() + resume, piece.size() - resume, out + progress.written);
+}
+
+std::size_t TextRewriter::finish(char* out) noexcept {
+    const std::size_t written = rewrite(held_, held_size_, true, word_before_, target_, encoding_, out).written;
+    held_size_ = 0;
+    word_before_ = false;
+    return written;
+}
+
+std::string convert_text(std::string_view text, Target target, TextEncoding encoding) {
+    constexpr std::size_t piece_size = 64 * 1024;
+    TextRewriter rewriter(target, encoding);
+    std::string result;
+    result.reserve(text.size() + text.size() / 8 + TextRewriter::held_capacity);
+    std::size_t used = 0;
+    const auto make_room = [&](std::size_t bytes) {
+        if (result.size() < used + bytes) result.resize(std::max(used + bytes, 2 * result.size()));
+    };
+    while (!text.empty()) {
+        const std::string_view piece = text.substr(0, piece_size);
+        text.remove_prefix(piece.size());
+        make_room(TextRewriter::max_output(piece.size()));
+        used += rewriter.feed(piece, result.data() + used);
+    }
+    make_room(TextRewriter::max_output(0));
+    used += rewriter.finish(result.data() + used);
+    result.resize(used);
+    return result;
+}
+
+}  // namespace bvid

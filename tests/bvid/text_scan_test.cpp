@@ -1,0 +1,98 @@
+// The wide scans of the text rewriter against the byte loops: every scan
+// the build has (SWAR always, SSE2 where the compiler targets it), on
+// every alignment and stretch.
+#include "text_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace detail = bvid::detail;
+
+struct NamedScans {
+    const char* name;
+    detail::Scans scans;
+};
+
+std::vector<NamedScans> wide_scans() {
+    std::vector<NamedScans> all = {{"swar", detail::swar_scans}};
+#if BVID_HAVE_SSE2
+    all.push_back({"sse2", detail::sse2_scans});
+#endif
+    return all;
+}
+
+// Bytes that matter to the scans, and some that look close to them.
+std::string random_bytes(std::mt19937& random, std::size_t size) {
+    static const std::string interesting = std::string("aAbBvVcCwW \n\x80\xff\xe1\xc1\x7f", 17) + '\0';
+    std::uniform_int_distribution<int> coin(0, 3);
+    std::uniform_int_distribution<std::size_t> pick(0, interesting.size() - 1);
+    std::uniform_int_distribution<int> any(0, 255);
+    std::string text(size, ' ');
+    for (char& c : text) c = coin(random) == 0 ? static_cast<char>(any(random)) : interesting[pick(random)];
+    return text;
+}
+
+TEST(TextScan, WideScansFindWhatTheByteLoopsFind) {
+    std::mt19937 random(1);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = random_bytes(random, 1 + round % 97);
+        for (std::size_t from = 0; from <= text.size() && from < 20; ++from) {
+            const std::size_t end = text.size() - (round % 3 == 0 ? 0 : std::min(text.size() - from, std::size_t{5}));
+            for (const auto& [name, scans] : wide_scans()) {
+                ASSERT_EQ(scans.find_candidate(text.data(), from, end),
+                          detail::find_candidate_bytes(text.data(), from, end))
+                    << name << " " << from << " " << end;
+                ASSERT_EQ(scans.find_high_byte(text.data(), from, end),
+                          detail::find_high_byte_bytes(text.data(), from, end))
+                    << name << " " << from << " " << end;
+            }
+        }
+    }
+}
+
+// One "aV" in a plain stretch, at every place, with every pair of bytes
+// that comes close: only the real pairs are found.
+TEST(TextScan, OnePairAtEveryPlace) {
+    const char firsts[] = {'a', 'A', 'b', 'B', 'c', '`', static_cast<char>(0xC1), '!'};  // 0xC1: 'A' and the high bit
+    const char seconds[] = {'v', 'V', 'w', static_cast<char>(0xF6), '6'};
+    for (std::size_t length = 2; length <= 70; ++length)
+        for (std::size_t at = 0; at + 1 < length; ++at)
+            for (const char first : firsts)
+                for (const char second : seconds) {
+                    std::string text(length, 'x');
+                    text[at] = first;
+                    text[at + 1] = second;
+                    const std::size_t expected = detail::is_candidate_pair(first, second) ? at : length;
+                    ASSERT_EQ(detail::find_candidate_bytes(text.data(), 0, length), expected);
+                    for (const auto& [name, scans] : wide_scans()) {
+                        ASSERT_EQ(scans.find_candidate(text.data(), 0, length), expected)
+                            << name << " " << length << " " << at << " " << int(first) << " " << int(second);
+                        // Not found when the stretch ends between the two bytes.
+                        ASSERT_EQ(scans.find_candidate(text.data(), 0, at + 1), at + 1) << name;
+                    }
+                }
+}
+
+TEST(TextScan, TheByteLoopsAreRight) {
+    EXPECT_EQ(detail::find_candidate_bytes("xxAvxx", 0, 6), 2u);
+    EXPECT_EQ(detail::find_candidate_bytes("xxAvxx", 3, 6), 6u);
+    EXPECT_EQ(detail::find_candidate_bytes("bV", 0, 2), 0u);
+    EXPECT_EQ(detail::find_candidate_bytes("cv aw", 0, 5), 5u);
+    EXPECT_EQ(detail::find_high_byte_bytes("ab\x80", 0, 3), 2u);
+    EXPECT_EQ(detail::find_high_byte_bytes("ab\x7f", 0, 3), 3u);
+}
+
+TEST(TextScan, EightDoubleByteHalves) {
+    EXPECT_TRUE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\xC3"));
+    EXPECT_FALSE(detail::eight_double_byte_halves("\x80\xFE\xB0\xA1\xC4\xE3\xBA\xC3"));
+    EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\xFF"));
+    EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\x61\xC4\xE3\xBA\xC3"));
+    EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\x00"));
+}
+
+}  // namespace
