@@ -1,0 +1,44 @@
+// Python strs as UTF-8 bytes and back, and how texts and objects appear in
+// messages.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "python_ref.h"
+
+namespace bvid_python {
+
+// The UTF-8 bytes of a str. A lone surrogate, which a str may hold (a file
+// read with errors="surrogateescape"), is written as UTF-8 would write it, so
+// every str has bytes, and from_utf8 gives the same str back. The bytes stay
+// valid as long as this object and the str live.
+class Utf8 {
+public:
+    explicit Utf8(PyObject* str);  // str must be a str (or a subclass)
+    [[nodiscard]] std::string_view view() const noexcept { return view_; }
+
+private:
+    Ref bytes_;  // the bytes, when the str keeps no UTF-8 form itself
+    std::string_view view_;
+};
+
+// The str of UTF-8 bytes, lone surrogates included (a new reference).
+[[nodiscard]] Ref from_utf8(std::string_view bytes);
+
+// A text as a message shows it: its repr, cut after a few dozen characters.
+[[nodiscard]] std::string shown(std::string_view utf8);
+
+// Where byte `offset` of a UTF-8 text stands, counted in characters.
+[[nodiscard]] std::size_t character_index(std::string_view utf8, std::size_t offset) noexcept;
+
+// The character that starts at byte `offset`, as a message shows it.
+[[nodiscard]] std::string shown_character(std::string_view utf8, std::size_t offset);
+
+// The name of an object's type, for messages: "float", "NoneType".
+[[nodiscard]] std::string type_name(PyObject* object);
+
+// TypeError unless object is a str (or a subclass): "a str expected for WHAT, not int".
+void require_str(PyObject* object, const char* what);
+
+}  // namespace bvid_python

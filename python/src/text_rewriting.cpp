@@ -1,0 +1,36 @@
+#include "text_rewriting.h"
+
+#include <string>
+#include <string_view>
+
+#include "bvid/text.h"
+#include "python_text.h"
+
+namespace bvid_python {
+
+namespace {
+
+bvid::Target target_named(PyObject* to) {
+    if (to == Py_None) return bvid::Target::other;
+    require_str(to, "to");
+    const std::string_view name = Utf8(to).view();
+    if (name == "bv") return bvid::Target::bv;
+    if (name == "av") return bvid::Target::av;
+    raise_value_error("to must be \"bv\", \"av\" or None, not " + shown(name));
+}
+
+}  // namespace
+
+Ref convert_text(PyObject* text, PyObject* to) {
+    require_str(text, "a text");
+    const bvid::Target target = target_named(to);
+    const Utf8 utf8(text);
+    std::string converted;
+    {
+        const GilReleased unlocked;
+        converted = bvid::convert_text(utf8.view(), target, bvid::TextEncoding::utf8);
+    }
+    return from_utf8(converted);
+}
+
+}  // namespace bvid_python

@@ -1,0 +1,33 @@
+"""The extension module bvid._core: the bindings and the C++ library's own
+sources compiled together (C++20), so no CMake build is needed."""
+
+import re
+from glob import glob
+from pathlib import Path
+
+from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
+from setuptools import setup
+
+LIBRARY = Path("bvid")
+
+
+def library_version() -> str:
+    header = (LIBRARY / "include" / "bvid" / "version.h").read_text(encoding="utf-8")
+    match = re.search(r'^#define BVID_VERSION_STRING "(\d+\.\d+\.\d+)"$', header, re.MULTILINE)
+    if not match:
+        raise RuntimeError("no BVID_VERSION_STRING in bvid/include/bvid/version.h")
+    return match.group(1)
+
+
+# Compiles the sources two at a time (NPY_NUM_BUILD_JOBS sets another number).
+ParallelCompile("NPY_NUM_BUILD_JOBS", default=2).install()
+
+core = Pybind11Extension(
+    "bvid._core",
+    sorted(glob("python/src/*.cpp")) + sorted(glob(str(LIBRARY / "src" / "*.cpp"))),
+    include_dirs=[str(LIBRARY / "include"), "python/src"],
+    depends=sorted(glob("python/src/*.h")) + sorted(glob(str(LIBRARY / "include" / "bvid" / "*.h"))),
+    cxx_std=20,
+)
+
+setup(version=library_version(), ext_modules=[core], cmdclass={"build_ext": build_ext})
