@@ -11,6 +11,7 @@
 #include <string>
 
 #include "conversion/encoder.h"
+#include "harness.h"
 #include "support/process.h"
 
 namespace {
@@ -18,10 +19,10 @@ namespace {
 using testing_support::ProcessResult;
 using testing_support::run_process;
 
-ProcessResult bvconv_stdin(const std::string& input) { return run_process({BVCONV_PROGRAM}, input); }
+ProcessResult bvconv_stdin(const std::string& input) { return run_process({bvconv_test::program()}, input); }
 
 ProcessResult bvconv_args(std::vector<std::string> args) {
-    args.insert(args.begin(), BVCONV_PROGRAM);
+    args.insert(args.begin(), bvconv_test::program());
     return run_process(args, "");
 }
 
@@ -144,7 +145,7 @@ TEST(Bvconv, OutputThatCannotBeWrittenIsAFailure) {
             dup2(input, 0);
             const int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 2);
-            std::vector<char*> argv{const_cast<char*>(BVCONV_PROGRAM)};
+            std::vector<char*> argv{const_cast<char*>(bvconv_test::program())};
             for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
             if (args.empty()) {
@@ -154,7 +155,7 @@ TEST(Bvconv, OutputThatCannotBeWrittenIsAFailure) {
                 close(lines[1]);
                 dup2(lines[0], 0);
             }
-            execv(BVCONV_PROGRAM, argv.data());
+            execv(bvconv_test::program(), argv.data());
             _exit(98);
         }
         int status = 0;
@@ -176,7 +177,7 @@ TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
         dup2(from_child[1], 1);
         close(to_child[1]);
         close(from_child[0]);
-        execl(BVCONV_PROGRAM, BVCONV_PROGRAM, static_cast<char*>(nullptr));
+        execl(bvconv_test::program(), bvconv_test::program(), static_cast<char*>(nullptr));
         _exit(98);
     }
     close(to_child[0]);

@@ -1,0 +1,59 @@
+// Preloaded into bvconv by the tests (LD_PRELOAD) to make standard input
+// fail and to count writes.
+//
+// BVCONV_SHIM_READS=TEXT: the first read of standard input returns TEXT,
+// every later one fails with EIO.
+// BVCONV_SHIM_COUNT_WRITES=FILE: at exit, the number of write calls on
+// standard error is written to FILE.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using read_function = ssize_t (*)(int, void*, size_t);
+using write_function = ssize_t (*)(int, const void*, size_t);
+
+read_function real_read() { return reinterpret_cast<read_function>(dlsym(RTLD_NEXT, "read")); }
+write_function real_write() { return reinterpret_cast<write_function>(dlsym(RTLD_NEXT, "write")); }
+
+bool first_read_done = false;
+long error_writes = 0;
+
+struct Report {
+    ~Report() {
+        const char* file = std::getenv("BVCONV_SHIM_COUNT_WRITES");
+        if (file == nullptr) return;
+        char text[32];
+        const int size = std::snprintf(text, sizeof text, "%ld", error_writes);
+        const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) return;
+        real_write()(fd, text, static_cast<size_t>(size));
+        close(fd);
+    }
+} report;
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* into, size_t size) {
+    const char* text = std::getenv("BVCONV_SHIM_READS");
+    if (fd != 0 || text == nullptr) return real_read()(fd, into, size);
+    if (first_read_done) {
+        errno = EIO;
+        return -1;
+    }
+    first_read_done = true;
+    const size_t length = std::strlen(text) < size ? std::strlen(text) : size;
+    std::memcpy(into, text, length);
+    return static_cast<ssize_t>(length);
+}
+
+extern "C" ssize_t write(int fd, const void* data, size_t size) {
+    if (fd == 2) ++error_writes;
+    return real_write()(fd, data, size);
+}

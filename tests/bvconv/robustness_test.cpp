@@ -1,0 +1,245 @@
+// bvconv under hostile conditions: long lines however they arrive, output
+// that cannot be written, input that fails halfway, its own output as
+// input, and floods of messages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+using bvconv_test::Launch;
+using bvconv_test::Result;
+using bvconv_test::run;
+using bvconv_test::TempFile;
+
+constexpr std::size_t longest_line = 65536;
+
+// A line of `length` bytes that is the AV number 170001 after leading zeros.
+std::string zero_padded_170001(std::size_t length) { return std::string(length - 6, '0') + "170001"; }
+
+std::string too_long_message(int line) {
+    return "bvconv: line " + std::to_string(line) + ": \"" + std::string(60, '0') +
+           "\": a line longer than 65536 bytes\n";
+}
+
+// The same input, delivered every way a program can receive it.
+std::vector<std::pair<std::string, Result>> every_delivery(const std::string& input) {
+    std::vector<std::pair<std::string, Result>> results;
+    Launch whole;
+    whole.input = input;
+    results.emplace_back("through a pipe", run(whole));
+    TempFile file(input);
+    Launch from_file;
+    from_file.input_file = file.path();
+    results.emplace_back("from a file", run(from_file));
+    Launch pieces;
+    pieces.input = input;
+    pieces.piece_sizes = {4093, 1, 7001, 65535, 3, 65536, 65537, 2};
+    results.emplace_back("in odd-sized pieces", run(pieces));
+    pieces.piece_sizes = {4, 65536, 1};
+    results.emplace_back("with the line end of the second line alone", run(pieces));
+    return results;
+}
+
+TEST(LongLines, TheLimitIsOnTheLineWhateverWayItArrives) {
+    struct Case {
+        const char* name;
+        std::string input;
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"exactly the limit", "av1\n" + zero_padded_170001(longest_line) + "\nav2\n",
+         "BV1xx411c7mQ\nBV17x411w7KC\nBV1xx411c7mD\n", ""},
+        {"exactly the limit, CRLF", "av1\r\n" + zero_padded_170001(longest_line) + "\r\nav2\r\n",
+         "BV1xx411c7mQ\nBV17x411w7KC\nBV1xx411c7mD\n", ""},
+        {"exactly the limit, last line without line end", "av1\n" + zero_padded_170001(longest_line),
+         "BV1xx411c7mQ\nBV17x411w7KC\n", ""},
+        {"one byte over", "av1\n" + zero_padded_170001(longest_line + 1) + "\nav2\n",
+         "BV1xx411c7mQ\n\nBV1xx411c7mD\n", too_long_message(2)},
+        {"one byte over, CRLF", "av1\r\n" + zero_padded_170001(longest_line + 1) + "\r\nav2\r\n",
+         "BV1xx411c7mQ\n\nBV1xx411c7mD\n", too_long_message(2)},
+        {"one byte over, last line", "av1\n" + zero_padded_170001(longest_line + 1),
+         "BV1xx411c7mQ\n\n", too_long_message(2)},
+        {"70000 bytes", zero_padded_170001(70000) + "\n" + zero_padded_170001(70000) + "\n", "\n\n",
+         too_long_message(1) + too_long_message(2)},
+        {"a lone CR is part of the line", zero_padded_170001(longest_line) + "\r \n", "\n", too_long_message(1)},
+    };
+    for (const Case& c : cases) {
+        for (const auto& [way, result] : every_delivery(c.input)) {
+            SCOPED_TRACE(std::string(c.name) + ", " + way);
+            EXPECT_EQ(result.out, c.out);
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(result.exit_status, c.err.empty() ? 0 : 1);
+        }
+    }
+}
+
+TEST(LongLines, ALineAcrossTheReadBoundaryOfAFileConverts) {
+    // Copies of the longest line at many offsets, after blank lines of
+    // different lengths, so that some cross every block boundary a reader
+    // may use.
+    std::string input, expected;
+    for (int i = 0; i < 40; ++i) {
+        input += std::string(static_cast<std::size_t>(i) * 997 % 4096, ' ') + "\n" +
+                 zero_padded_170001(longest_line) + "\n";
+        expected += "\nBV17x411w7KC\n";
+    }
+    TempFile file(input);
+    Launch launch;
+    launch.input_file = file.path();
+    const Result result = run(launch);
+    EXPECT_EQ(result.out, expected);
+    EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 300);
+}
+
+TEST(WriteFailures, EndlessInputIntoAFullDeviceStops) {
+    Launch launch;
+    launch.input = std::string(64 << 20, '\0');
+    for (std::size_t i = 0; i + 7 <= launch.input.size(); i += 7) launch.input.replace(i, 7, "170001\n");
+    launch.output_file = "/dev/full";
+    launch.time_limit = 20;
+    const Result result = run(launch);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.err, "bvconv: cannot write the output: No space left on device\n");
+}
+
+TEST(WriteFailures, AClosedReaderStopsItWithSigpipeIgnored) {
+    // "yes 170001 | bvconv | head -1" with SIGPIPE ignored: the harness
+    // closes the reading end once the program has written something.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--text"}}) {
+        SCOPED_TRACE(args.empty() ? "lines" : "text");
+        Launch launch;
+        launch.args = args;
+        launch.ignore_sigpipe = true;
+        launch.input = std::string(64 << 20, 'x');
+        for (std::size_t i = 0; i + 7 <= launch.input.size(); i += 7) launch.input.replace(i, 7, "170001\n");
+        launch.output_closed = true;
+        launch.time_limit = 20;
+        const Result result = run(launch);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "bvconv: cannot write the output: Bad file descriptor\n");
+    }
+}
+
+TEST(WriteFailures, EveryKindOfOutputReportsIt) {
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"}, {"--version"}, {"1", "x"}, {"170001"}, {}, {"--text"}, {"--to=av"}};
+    for (const auto& args : commands) {
+        for (const bool closed : {false, true}) {
+            std::string name = closed ? "closed output:" : "full device:";
+            for (const auto& a : args) name += " " + a;
+            SCOPED_TRACE(name);
+            Launch launch;
+            launch.args = args;
+            launch.input = "av170001\nBV17x411w7KC\n";
+            if (closed) launch.output_closed = true;
+            else launch.output_file = "/dev/full";
+            const Result result = run(launch);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_NE(result.err.find("bvconv: cannot write the output: "), std::string::npos) << result.err;
+        }
+    }
+}
+
+#ifdef BVCONV_IO_SHIM
+TEST(ReadFailures, ALineCutOffByAReadErrorIsNeverConverted) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* read;  // what the one read that works returns
+        const char* out;
+    };
+    const Case cases[] = {
+        {{}, "170001\n2251799", "BV17x411w7KC\n"},
+        {{"--to=bv"}, "170001\n2251799", "BV17x411w7KC\n"},
+        // Text mode copies what cannot be an identifier at once, and holds
+        // back (then drops) what might be one cut short.
+        {{"--text"}, "see av170001\nav2251799", "see BV17x411w7KC\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "lines" : c.args[0]);
+        Launch launch;
+        launch.args = c.args;
+        launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                      {"BVCONV_SHIM_READS", c.read},
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        const Result result = run(launch);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "bvconv: line 2: cannot read the input: Input/output error\n");
+        EXPECT_EQ(result.exit_status, 1);
+    }
+}
+
+TEST(Messages, AFloodOfMessagesIsWrittenInBlocks) {
+    std::string input;
+    for (int i = 0; i < 20000; ++i) input += "not an id " + std::to_string(i) + "\n";
+    TempFile file(input);
+    TempFile count;
+    Launch launch;
+    launch.input_file = file.path();
+    launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                  {"BVCONV_SHIM_COUNT_WRITES", count.path()},
+                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const Result result = run(launch);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(result.out, std::string(20000, '\n'));
+    EXPECT_NE(result.err.find("bvconv: line 20000: \"not an id 19999\": not an AV number or BV id\n"),
+              std::string::npos);
+    ASSERT_FALSE(count.content().empty());
+    EXPECT_LT(std::stol(count.content()), 100) << "writes on standard error for 20000 messages";
+}
+#endif
+
+TEST(Messages, KeepTheirPlaceAmongOutputLinesInOneStream) {
+    Launch launch;
+    launch.input = "av1\nhello\nBV17x411w7KC\nBV17x411w7K0\nav2\n";
+    launch.errors_to_output = true;
+    const Result result = run(launch);
+    EXPECT_EQ(result.out,
+              "BV1xx411c7mQ\n"
+              "\n"
+              "bvconv: line 2: \"hello\": not an AV number or BV id\n"
+              "AV170001\n"
+              "\n"
+              "bvconv: line 4: \"BV17x411w7K0\": a character that is not a symbol of BV ids (\"0\" at byte 12)\n"
+              "BV1xx411c7mD\n");
+    EXPECT_EQ(result.exit_status, 1);
+
+    launch.args = {"av1", "nope", "av2"};
+    const Result from_args = run(launch);
+    EXPECT_EQ(from_args.out, "BV1xx411c7mQ\n\nbvconv: argument 2: \"nope\": not an AV number or BV id\nBV1xx411c7mD\n");
+}
+
+TEST(SameFile, ReadingItsOwnOutputIsRefused) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--text"}}) {
+        SCOPED_TRACE(args.empty() ? "lines" : "text");
+        TempFile file("170001\n");
+        Launch launch;
+        launch.args = args;
+        launch.input_file = file.path();
+        launch.output_file = file.path();
+        launch.time_limit = 20;
+        const Result result = run(launch);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(result.err, "bvconv: standard input and standard output are the same file\n");
+        EXPECT_EQ(file.content(), "170001\n");
+    }
+}
+
+TEST(SameFile, AnotherFileIsFine) {
+    TempFile input("170001\n"), output;
+    Launch launch;
+    launch.input_file = input.path();
+    launch.output_file = output.path();
+    const Result result = run(launch);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(output.content(), "BV17x411w7KC\n");
+}
+
+}  // namespace
