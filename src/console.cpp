@@ -71,16 +71,6 @@ private:
 
 Input input;
 
-// How many bytes at the start of bytes satisfy the test.
-template <typename Test>
-[[nodiscard]] std::size_t leading(std::string_view bytes, Test test) noexcept {
-    std::size_t n = 0;
-    while (n < bytes.size() && test(static_cast<unsigned char>(bytes[n]))) ++n;
-    return n;
-}
-
-[[nodiscard]] bool is_token_byte(unsigned char byte) noexcept { return !is_white_space(byte); }
-
 }  // namespace
 
 void start() {
@@ -105,15 +95,14 @@ bool read_token(Token& target) {
     if (input.ended()) return false;
     std::fflush(stdout);  // a prompt shows before the program waits
     for (;;) {
-        const std::size_t blanks = leading(input.pending(), is_white_space);
-        input.take(blanks);
+        input.take(white_space_length(input.pending()));
         if (!input.pending().empty()) break;
         if (!input.read_block()) return false;
     }
     target.clear();
     for (;;) {
         const std::string_view pending = input.pending();
-        const std::size_t length = leading(pending, is_token_byte);
+        const std::size_t length = token_length(pending);
         target.append(pending.substr(0, length));
         input.take(length);
         // The white space that ended the token stays unread.

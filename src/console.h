@@ -7,6 +7,7 @@
 
 #include "texts.h"
 #include "token.h"
+#include "white_space.h"
 
 namespace abtrans::console {
 
@@ -24,11 +25,6 @@ void set_encoding(Encoding encoding);
 // unread for the next read. Input is read in blocks as it arrives, so a
 // token of any length takes the same bounded memory.
 bool read_token(Token& target);
-
-// True when the byte is one of the six white-space bytes that end a token.
-[[nodiscard]] constexpr bool is_white_space(unsigned char byte) noexcept {
-    return byte == 0x20 || (byte >= 0x09 && byte <= 0x0D);
-}
 
 void write(std::string_view bytes);
 void write(char byte);

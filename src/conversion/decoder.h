@@ -21,6 +21,8 @@ struct DecoderData {
     std::array<int, 30> bat7{};            // bat6 XOR mask
     int bat8 = 0;                          // the AV number
     int s = 0;                             // characters in the token
+
+    bool operator==(const DecoderData&) const = default;
 };
 
 struct Decoding {

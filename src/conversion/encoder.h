@@ -23,6 +23,8 @@ struct EncoderData {
     int digits = 0;               // how many digits abt5 has
     std::array<char, 30> abt7{};  // the symbol of each digit
     std::array<char, 30> abt8{};  // the ten symbols of the id, in id order
+
+    bool operator==(const EncoderData&) const = default;
 };
 
 // Reads the characters from position 2 on as a decimal number the way the
