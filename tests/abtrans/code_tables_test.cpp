@@ -1,56 +1,60 @@
-// The code tables of the 28-bit scheme against the facts they must satisfy.
+// The code tables of the 28-bit scheme, used by plain arithmetic instead of
+// the conversions' steps, against the known pairs: the mask, the offset, the
+// alphabet, the position exponents and key must give every known id.
 #include "conversion/code_tables.h"
 
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
+
+#include "support/known_pairs.h"
 
 namespace {
 
 using namespace abtrans;
 
-TEST(CodeTables, KeyMapsEveryStandardSymbolToItsPlaceInTheAlphabet) {
-    const std::string standard = "123456789ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz";
-    ASSERT_EQ(standard.size(), key.size());
-    std::set<int> values;
-    for (std::size_t i = 0; i < key.size(); ++i) {
-        EXPECT_EQ(ukey[static_cast<std::size_t>(key[i])], standard[i]) << "place " << i;
-        values.insert(key[i]);
-    }
-    EXPECT_EQ(values.size(), 58u);
-    EXPECT_EQ(*values.begin(), 0);
-    EXPECT_EQ(*values.rbegin(), 57);
+std::uint64_t mask() {
+    std::uint64_t m = 0;
+    for (const int bit : yihuo) m = m * 2 + static_cast<std::uint64_t>(bit);
+    return m;
 }
 
-TEST(CodeTables, AlphabetHasNoLookalikes) {
-    for (const char c : std::string("0IOl")) EXPECT_EQ(ukey.find(c), std::string_view::npos) << c;
-    EXPECT_EQ(ukey[0], 'f');
-    EXPECT_EQ(ukey[13], '1');
-    EXPECT_EQ(ukey[57], 'F');
+std::uint64_t power_of_58(int exponent) {
+    std::uint64_t p = 1;
+    for (int e = 0; e < exponent; ++e) p *= 58;
+    return p;
 }
 
-TEST(CodeTables, RandIsTheExponentOfEachSymbolPosition) {
-    for (std::size_t j = 0; j < abtrans::rand.size(); ++j) EXPECT_EQ(abtrans::rand[j], ti[j + 2]);
-}
-
-TEST(CodeTables, MaskAndBitWeights) {
-    std::uint64_t mask = 0;
-    for (std::size_t i = 0; i < yihuo.size(); ++i)
-        mask += static_cast<std::uint64_t>(yihuo[i]) * static_cast<std::uint64_t>(binn[27 - i]);
-    EXPECT_EQ(mask, 177451812u);
-    EXPECT_EQ(mask, 0xA93B324u);
-    for (std::size_t k = 0; k < binn.size(); ++k) EXPECT_EQ(binn[k], 1 << k);
-}
-
-TEST(CodeTables, OffsetWrittenAsAnIdGivesItsTenSymbols) {
+// The ten symbols that write a value, each at the position of its exponent.
+std::string symbols_of(std::uint64_t value) {
     std::string symbols(10, '?');
-    std::uint64_t rest = offset;
-    for (int e = 0; e < 10; ++e, rest /= 58)
-        for (std::size_t p = 2; p < ti.size(); ++p)
-            if (ti[p] == e) symbols[p - 2] = ukey[rest % 58];
-    EXPECT_EQ(rest, 0u);
-    EXPECT_EQ(symbols, "1dr411r7wX");
+    for (std::size_t p = 2; p < ti.size(); ++p) symbols[p - 2] = ukey[value / power_of_58(ti[p]) % 58];
+    return symbols;
 }
+
+const std::vector<testing_support::KnownPair>& pairs_below_2_to_28() {
+    static const auto pairs = testing_support::known_pairs_below(value_limit);
+    return pairs;
+}
+
+TEST(CodeTables, WriteEveryKnownIdBelow2To28) {
+    ASSERT_FALSE(pairs_below_2_to_28().empty());
+    for (const auto& pair : pairs_below_2_to_28())
+        EXPECT_EQ("BV" + symbols_of((pair.av ^ mask()) + offset), pair.bv) << pair.av;
+}
+
+TEST(CodeTables, KeyReadsEveryKnownIdBelow2To28) {
+    for (const auto& pair : pairs_below_2_to_28()) {
+        std::uint64_t value = 0;
+        for (std::size_t p = 2; p < ti.size(); ++p) {
+            const std::size_t place = standard_base58_order.find(pair.bv[p]);
+            ASSERT_NE(place, std::string_view::npos) << pair.bv;
+            value += static_cast<std::uint64_t>(key[place]) * power_of_58(ti[p]);
+        }
+        EXPECT_EQ((value - offset) ^ mask(), pair.av) << pair.bv;
+    }
+}
+
+TEST(CodeTables, OffsetWrittenAsAnIdGivesItsTenSymbols) { EXPECT_EQ(symbols_of(offset), "1dr411r7wX"); }
 
 }  // namespace

@@ -1,60 +1,74 @@
 // Both directions of the console program's conversion, without the console:
-// the original scheme's lenient reading of tokens, and the 51-bit scheme
-// beyond it.
+// the known pairs, the original scheme's lenient reading of tokens, and the
+// 51-bit scheme beyond it.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "bvid/id51.h"
+#include "conversion/code_tables.h"
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
+#include "support/known_pairs.h"
 
 namespace {
 
 using namespace abtrans;
+using testing_support::known_pairs;
 
 std::string symbols_of(const EncoderData& d) { return std::string(d.abt8.data(), 10); }
+
+Scheme scheme_of(std::uint64_t av) { return av < value_limit ? Scheme::bits28 : Scheme::bits51; }
+
+// The ten symbols of the library's id of a number.
+std::string library_symbols(std::uint64_t av) {
+    bvid::Id id{};
+    if (!bvid::encode(av, id)) return "(no id)";
+    return std::string(id.data() + 2, 10);
+}
+
+TEST(Encoder, KnownPairsWithEveryPrefix) {
+    for (const auto& pair : known_pairs())
+        for (const char* prefix : {"av", "AV", "Av", "aV"}) {
+            const std::string token = prefix + std::to_string(pair.av);
+            EncoderData d;
+            EXPECT_EQ(encode_token(token, d), scheme_of(pair.av)) << token;
+            EXPECT_EQ("BV" + symbols_of(d), pair.bv) << token;
+        }
+}
 
 struct EncodeCase {
     std::string token;
     Scheme scheme;
-    std::string bv;  // the ten symbols
+    std::uint64_t av;  // the number the token is read as
 };
 
-TEST(Encoder, TokensAndTheirIds) {
+// Tokens that are no plain AV number, and what the lenient reading makes of
+// them; the id is the library's id of that number.
+TEST(Encoder, LenientlyReadTokens) {
     const EncodeCase cases[] = {
-        {"av170001", Scheme::bits28, "17x411w7KC"},
-        {"AV170001", Scheme::bits28, "17x411w7KC"},
-        {"av0", Scheme::bits28, "1xx411c7mX"},
-        {"av1", Scheme::bits28, "1xx411c7mQ"},
-        {"av2", Scheme::bits28, "1xx411c7mD"},
-        {"av268435455", Scheme::bits28, "1iY411z72p"},
-        {"av", Scheme::bits28, "1xx411c7mX"},  // nothing after the prefix: 0
-        {"a", Scheme::bits28, "1xx411c7mX"},
-        {"av-5", Scheme::bits28, "1xx411c7mX"},     // negative parse: as 0
-        {"a12345", Scheme::bits28, "1xx411c7jp"},   // second character skipped: 2345
-        {"av12a", Scheme::bits28, "1xx411c72P"},    // a counts 49: 169
-        {"aboutme", Scheme::bits28, "18s411f7z1"},  // 706463
-        {"av00170001", Scheme::bits28, "17x411w7KC"},
-        {"av" + std::string(1000, '0') + "170001", Scheme::bits28, "17x411w7KC"},
-        {"av268435456", Scheme::bits51, "1Bc411777H"},
-        {"av1054803170", Scheme::bits51, "1mH4y1u7UA"},
-        {"av111298867365120", Scheme::bits51, "1L9Uoa9EUx"},
-        {"av2251799813685247", Scheme::bits51, "1aPPTfmvQq"},
-        {"av0002251799813685247", Scheme::bits51, "1aPPTfmvQq"},
-        {"av2147483648", Scheme::bits51, ""},      // beyond int: 51-bit scheme
-        {"av2251799813685248", Scheme::none, ""},  // 2^51
-        {"av99999999999999999999999", Scheme::none, ""},
-        {"av3x0000000", Scheme::none, ""},    // fits int, >= 2^28, not all digits
-        {"av-9999999999", Scheme::none, ""},  // leaves int, not all digits
-        {"av\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", Scheme::none, ""},
+        {"av", Scheme::bits28, 0},  // nothing after the prefix: 0
+        {"a", Scheme::bits28, 0},
+        {"av-5", Scheme::bits28, 0},       // negative parse: as 0
+        {"a12345", Scheme::bits28, 2345},  // second character skipped
+        {"av12a", Scheme::bits28, 169},    // a counts 49: 120 + 49
+        {"aboutme", Scheme::bits28, 706463},
+        {"av00170001", Scheme::bits28, 170001},
+        {"av" + std::string(1000, '0') + "170001", Scheme::bits28, 170001},
+        {"av0002251799813685247", Scheme::bits51, 2251799813685247},
+        {"av2147483648", Scheme::bits51, 2147483648},  // beyond int: 51-bit scheme
+        {"av2251799813685248", Scheme::none, 0},       // 2^51
+        {"av99999999999999999999999", Scheme::none, 0},
+        {"av3x0000000", Scheme::none, 0},    // fits int, >= 2^28, not all digits
+        {"av-9999999999", Scheme::none, 0},  // leaves int, not all digits
+        {"av\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff\xff", Scheme::none, 0},
     };
     for (const EncodeCase& c : cases) {
         SCOPED_TRACE(c.token.size() > 40 ? c.token.substr(0, 40) + "..." : c.token);
         EncoderData d;
-        const Scheme scheme = encode_token(c.token, d);
-        EXPECT_EQ(scheme, c.scheme);
-        if (!c.bv.empty()) {
-            EXPECT_EQ(symbols_of(d), c.bv);
+        EXPECT_EQ(encode_token(c.token, d), c.scheme);
+        if (c.scheme != Scheme::none) {
+            EXPECT_EQ(symbols_of(d), library_symbols(c.av));
         }
     }
 }
@@ -100,8 +114,19 @@ TEST(Encoder, WorkingDataIsFreshForEveryToken) {
     EncoderData d;
     ASSERT_EQ(encode_token("av268435455", d), Scheme::bits28);
     ASSERT_EQ(encode_token("av1", d), Scheme::bits28);
-    EXPECT_EQ(symbols_of(d), "1xx411c7mQ");
+    EXPECT_EQ(symbols_of(d), library_symbols(1));
     EXPECT_EQ(d.abt, 1);
+}
+
+TEST(Decoder, KnownPairsWithEveryPrefix) {
+    for (const auto& pair : known_pairs())
+        for (const char* prefix : {"BV", "bv", "Bv", "bX"}) {  // the second character is not examined
+            const std::string token = prefix + pair.bv.substr(2);
+            DecoderData d;
+            const Decoding result = decode_token(token, d);
+            EXPECT_EQ(result.scheme, scheme_of(pair.av)) << token;
+            EXPECT_EQ(result.av, pair.av) << token;
+        }
 }
 
 struct DecodeCase {
@@ -110,25 +135,14 @@ struct DecodeCase {
     std::uint64_t av;
 };
 
-TEST(Decoder, TokensAndTheirNumbers) {
+TEST(Decoder, LenientlyReadTokens) {
     const DecodeCase cases[] = {
-        {"BV17x411w7KC", Scheme::bits28, 170001},
-        {"bv17x411w7KC", Scheme::bits28, 170001},
-        {"bX17x411w7KC", Scheme::bits28, 170001},  // second character not examined
-        {"BV1xx411c7mX", Scheme::bits28, 0},
-        {"BV1xx411c7mQ", Scheme::bits28, 1},
-        {"BV1xx411c7mD", Scheme::bits28, 2},
-        {"BV1iY411z72p", Scheme::bits28, 268435455},
         {"BV17x411w7K0", Scheme::bits28, 169986},  // not a symbol: value 0
         {"BV17x411w7Kf", Scheme::bits28, 169986},  // f is the symbol of value 0
         {"BV17x411w7K", Scheme::bits28, 169986},   // missing position adds nothing
         {"BV1xx411c7mO", Scheme::bits28, 58},
         {"BV1xx411c7mI", Scheme::bits28, 58},
         {"BV1xx411c7ml", Scheme::bits28, 58},
-        {"BV1Bc411777H", Scheme::bits51, 268435456},
-        {"BV1mH4y1u7UA", Scheme::bits51, 1054803170},
-        {"BV1L9Uoa9EUx", Scheme::bits51, 111298867365120},
-        {"BV1aPPTfmvQq", Scheme::bits51, 2251799813685247},
         {"xx1aPPTfmvQq", Scheme::bits51, 2251799813685247},  // prefix not examined
         {"BV", Scheme::none, 0},
         {"b", Scheme::none, 0},
@@ -152,7 +166,7 @@ TEST(Decoder, TokensAndTheirNumbers) {
 
 TEST(Decoder, TraceDataOfTheIdOfZero) {
     DecoderData d;
-    ASSERT_EQ(decode_token("BV1xx411c7mX", d).scheme, Scheme::bits28);
+    ASSERT_EQ(decode_token("BV" + library_symbols(0), d).scheme, Scheme::bits28);
     EXPECT_EQ(d.bat5, 177451812u);
     for (int k = 0; k < 28; ++k) EXPECT_EQ(d.bat7[static_cast<std::size_t>(k)], 0) << k;
     EXPECT_EQ(d.bat8, 0);
@@ -167,8 +181,8 @@ TEST(Decoder, LenientSymbolValues) {
 
 TEST(Decoder, WorkingDataIsFreshForEveryToken) {
     DecoderData d;
-    ASSERT_EQ(decode_token("BV1iY411z72p", d).scheme, Scheme::bits28);
-    const Decoding again = decode_token("BV1xx411c7mQ", d);
+    ASSERT_EQ(decode_token("BV" + library_symbols(268435455), d).scheme, Scheme::bits28);
+    const Decoding again = decode_token("BV" + library_symbols(1), d);
     EXPECT_EQ(again.av, 1u);
 }
 
