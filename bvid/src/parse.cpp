@@ -1,5 +1,6 @@
 #include "bvid/parse.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
@@ -158,24 +159,96 @@ Parsed parse_identifier(std::string_view text, std::size_t start) noexcept {
     return parse_number(text);
 }
 
-// A link to a video page: [http[s]://]host/video/IDENTIFIER[/...][?...][#...]
-// with the host bilibili.com or one of its subdomains.
-bool find_linked_identifier(std::string_view text, std::string_view& identifier, std::size_t& start) noexcept {
+// ---- links -------------------------------------------------------------
+//
+// A link to a video page: [http[s]://]AUTHORITY/video/IDENTIFIER[/...][?...][#...]
+// The authority is read as RFC 3986 has it: it ends at the first "/", "?" or
+// "#"; userinfo, if any, ends at its last "@"; a port is digits. The host
+// must be bilibili.com or one of its subdomains, compared without regard to
+// case, with one trailing dot allowed. A link without a scheme, as browsers
+// show it, has the text before its first "/" as its authority.
+
+constexpr bool is_alnum(char c) noexcept { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z'); }
+constexpr bool is_hex(char c) noexcept { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
+
+// RFC 3986: userinfo = *( unreserved / pct-encoded / sub-delims / ":" )
+constexpr bool valid_userinfo(std::string_view userinfo) noexcept {
+    constexpr std::string_view others = "-._~!$&'()*+,;=:";
+    for (std::size_t i = 0; i < userinfo.size(); ++i) {
+        const char c = userinfo[i];
+        if (c == '%') {
+            if (i + 2 >= userinfo.size() || !is_hex(userinfo[i + 1]) || !is_hex(userinfo[i + 2])) return false;
+            i += 2;
+        } else if (!is_alnum(c) && others.find(c) == std::string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr bool all_digits(std::string_view text) noexcept {
+    for (const char c : text)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// A host name of letters, digits and hyphens in dot-separated labels, none
+// empty, with at most one dot at the end: bilibili.com or a subdomain of it.
+constexpr bool is_site_host(std::string_view host) noexcept {
+    if (!host.empty() && host.back() == '.') host.remove_suffix(1);
+    if (host.empty() || host.front() == '.') return false;
+    for (std::size_t i = 0; i < host.size(); ++i) {
+        const char c = host[i];
+        if (c == '.' ? host[i - 1] == '.' : !(is_alnum(c) || c == '-')) return false;
+    }
+    return host.back() != '.' &&
+           ((host.size() == 12 && starts_with_ci(host, "bilibili.com")) || ends_with_ci(host, ".bilibili.com"));
+}
+
+// [ userinfo "@" ] host [ ":" port ]
+constexpr bool is_site_authority(std::string_view authority) noexcept {
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+        if (!valid_userinfo(authority.substr(0, at))) return false;
+        authority.remove_prefix(at + 1);
+    }
+    if (const std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+        if (!all_digits(authority.substr(colon + 1))) return false;
+        authority = authority.substr(0, colon);
+    }
+    return is_site_host(authority);
+}
+
+// Finds the identifier in a link to a video page of the site; text holds no
+// white space. start: where the identifier stands in text.
+constexpr bool find_linked_identifier(std::string_view text, std::string_view& identifier,
+                                      std::size_t& start) noexcept {
     std::string_view rest = text;
-    for (std::string_view scheme : {"https://", "http://"})
-        if (starts_with_ci(rest, scheme)) rest.remove_prefix(scheme.size());
-    const std::size_t slash = rest.find('/');
-    if (slash == std::string_view::npos) return false;
-    const std::string_view host = rest.substr(0, slash);
-    if (!(host.size() == 12 && starts_with_ci(host, "bilibili.com")) && !ends_with_ci(host, ".bilibili.com"))
-        return false;
-    rest.remove_prefix(slash);
+    for (const std::string_view scheme : {"https://", "http://"})
+        if (starts_with_ci(rest, scheme)) {
+            rest.remove_prefix(scheme.size());
+            break;
+        }
+    const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
+    if (!is_site_authority(rest.substr(0, authority_end))) return false;
+    rest.remove_prefix(authority_end);
     if (!starts_with_ci(rest, "/video/")) return false;
     rest.remove_prefix(7);
     identifier = rest.substr(0, rest.find_first_of("/?#"));
     start = static_cast<std::size_t>(identifier.data() - text.data());
     return true;
 }
+
+constexpr bool links_to(std::string_view link, std::string_view expected) noexcept {
+    std::string_view identifier;
+    std::size_t start = 0;
+    return find_linked_identifier(link, identifier, start) && identifier == expected;
+}
+static_assert(links_to("https://www.bilibili.com/video/av1/?p=2", "av1"));
+static_assert(links_to("https://u:p%20@www.BILIBILI.com.:443/video/av1", "av1"));
+static_assert(links_to("bilibili.com/video/av1#x", "av1"));
+static_assert(!links_to("https://evil.com?.bilibili.com/video/av1", "av1"));
+static_assert(!links_to("https://evil.com:443@.bilibili.com/video/av1", "av1"));
+static_assert(!links_to("https://www.bilibili.com../video/av1", "av1"));
 
 }  // namespace
 
@@ -185,6 +258,9 @@ Parsed parse(std::string_view text) noexcept {
     const auto start = static_cast<std::size_t>(trimmed.data() - text.data());
     Parsed parsed = parse_identifier(trimmed, start);
     if (parsed.problem != Problem::not_an_identifier || trimmed.find('/') == std::string_view::npos) return parsed;
+    // A link holds no white space anywhere.
+    for (const char c : trimmed)
+        if (is_space(c)) return parsed;
     std::string_view identifier;
     std::size_t identifier_base = 0;
     if (!find_linked_identifier(trimmed, identifier, identifier_base)) return parsed;

@@ -173,4 +173,53 @@ TEST(Parse, WritesInTheChosenForm) {
     }
 }
 
+// Links: the host is read from the authority as RFC 3986 has it.
+TEST(Parse, LinksOnlyToTheSiteItself) {
+    const std::pair<std::string, std::uint64_t> accepted[] = {
+        {"https://www.bilibili.com:443/video/BV17x411w7KC", 170001},
+        {"https://www.bilibili.com./video/BV17x411w7KC", 170001},
+        {"https://WWW.Bilibili.COM/video/av170001", 170001},
+        {"https://bilibili.com/video/av170001?p=2", 170001},
+        {"https://user:pass@www.bilibili.com/video/av170001", 170001},
+        {"https://evil.com@www.bilibili.com/video/av170001", 170001},  // userinfo "evil.com"
+        {"http://m.bilibili.com:/video/av170001", 170001},             // an empty port
+        {"www.bilibili.com/video/BV17x411w7KC", 170001},
+        {"www.bilibili.com:8080/video/av170001#reply", 170001},
+        {"  https://www.bilibili.com/video/av170001/\r\n", 170001},
+        {"https://a-b.c.bilibili.com/video/av170001", 170001},
+    };
+    for (const auto& [link, av] : accepted) {
+        const bvid::Parsed parsed = bvid::parse(link);
+        EXPECT_EQ(parsed.problem, Problem::none) << link;
+        EXPECT_EQ(parsed.av, av) << link;
+    }
+    const std::string refused[] = {
+        "https://evil.com?.bilibili.com/video/BV17x411w7KC",
+        "https://evil.com#.bilibili.com/video/BV17x411w7KC",
+        "https://evil.com\\.bilibili.com/video/BV17x411w7KC",
+        "https://evil.com:443@.bilibili.com/video/av170001",
+        ".bilibili.com/video/av170001",
+        "x y.bilibili.com/video/av170001",
+        "https://www.bilibili.com /video/av170001",
+        "https://www.bilibili.com/video/av170001?a b",
+        "https://www.bilibili.com\t/video/av170001",
+        "https://www.bilibili.com../video/av170001",
+        "https://www..bilibili.com/video/av170001",
+        "https://evilbilibili.com/video/av170001",
+        "https://bilibili.com.evil.com/video/av170001",
+        "https://www.bilibili.com:44a/video/av170001",
+        "https://www.bilibili.com:443:443/video/av170001",
+        "https://a_b.bilibili.com/video/av170001",
+        "https://[::1]/video/av170001",
+        "https://a@b@www.bilibili.com/video/av170001",
+        "https://%zz@www.bilibili.com/video/av170001",
+        "ftp://www.bilibili.com/video/av170001",
+        "//www.bilibili.com/video/av170001",
+        "https:///video/av170001",
+        "https://www.bilibili.com?/video/av170001",
+        "https://www.bilibili.com/watch/av170001",
+    };
+    for (const std::string& link : refused) EXPECT_EQ(bvid::parse(link).problem, Problem::not_an_identifier) << link;
+}
+
 }  // namespace
