@@ -165,8 +165,9 @@ TEST(Bvconv, OutputThatCannotBeWrittenIsAFailure) {
     }
 }
 
-TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
-    // A script that writes one line and waits for its answer, through pipes.
+// A script that writes one line and waits for its answer, through pipes.
+void expect_each_line_answered_at_once(const char* option, const std::vector<std::string>& lines,
+                                       const std::string& expected) {
     int to_child[2], from_child[2];
     ASSERT_EQ(pipe(to_child), 0);
     ASSERT_EQ(pipe(from_child), 0);
@@ -177,13 +178,13 @@ TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
         dup2(from_child[1], 1);
         close(to_child[1]);
         close(from_child[0]);
-        execl(bvconv_test::program(), bvconv_test::program(), static_cast<char*>(nullptr));
+        execl(bvconv_test::program(), bvconv_test::program(), option, static_cast<char*>(nullptr));
         _exit(98);
     }
     close(to_child[0]);
     close(from_child[1]);
     std::string answers;
-    for (const std::string& line : {std::string("av170001\n"), std::string("BV17x411w7KC\n")}) {
+    for (const std::string& line : lines) {
         ASSERT_EQ(write(to_child[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
         const std::size_t before = answers.size();
         while (answers.find('\n', before) == std::string::npos) {
@@ -199,8 +200,14 @@ TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
     int status = 0;
     waitpid(pid, &status, 0);
     close(from_child[0]);
-    EXPECT_EQ(answers, "BV17x411w7KC\nAV170001\n");
+    EXPECT_EQ(answers, expected);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
+    expect_each_line_answered_at_once("--", {"av170001\n", "BV17x411w7KC\n"}, "BV17x411w7KC\nAV170001\n");
+    expect_each_line_answered_at_once("--text", {"see av170001\n", "and BV17x411w7KC\n", "av1\r\n"},
+                                      "see BV17x411w7KC\nand av170001\nBV1xx411c7mQ\r\n");
 }
 
 TEST(Bvconv, MessagesShowTheLineWithoutItsLineEnd) {

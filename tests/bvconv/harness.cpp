@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 namespace bvconv_test {
 
@@ -44,6 +45,14 @@ void drain(int& fd, std::string& into) {
         fd = -1;
         return;
     }
+}
+
+// The high-water mark of the resident memory of a running process.
+long peak_kib_of(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
 }
 
 }  // namespace
@@ -138,6 +147,12 @@ Result run(const Launch& launch) {
                 in_fd = -1;
                 fed = launch.input.size();
             }
+        }
+        // Only once more was written than a pipe holds: the program has
+        // read, so it runs (before exec the child's memory is ours).
+        if (launch.measure_memory && fed > (1 << 20)) {
+            const long peak = peak_kib_of(pid);
+            if (peak > result.peak_kib) result.peak_kib = peak;
         }
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) child_done = true;

@@ -22,6 +22,7 @@ struct Launch {
     bool ignore_sigpipe = false;
     std::vector<std::pair<std::string, std::string>> env;
     double time_limit = 60;  // seconds; the program is killed after it
+    bool measure_memory = false;
 };
 
 struct Result {
@@ -30,6 +31,7 @@ struct Result {
     int exit_status = -1;  // -1 unless it exited
     int signal_number = 0;
     bool timed_out = false;
+    long peak_kib = 0;  // with measure_memory: the most memory it held (VmHWM), as last seen while it ran
 };
 
 Result run(const Launch& launch);

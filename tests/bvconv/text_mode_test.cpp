@@ -1,0 +1,186 @@
+// bvconv --text, --to and --encoding as a program: the command line, the
+// rewriting through the program, streaming.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bvid/version.h"
+#include "harness.h"
+
+namespace {
+
+using bvconv_test::Launch;
+using bvconv_test::Result;
+using bvconv_test::run;
+
+Result run_with(std::vector<std::string> args, std::string input,
+                std::vector<std::pair<std::string, std::string>> env = {}) {
+    Launch launch;
+    launch.args = std::move(args);
+    launch.input = std::move(input);
+    launch.env = std::move(env);
+    return run(launch);
+}
+
+TEST(TextMode, RewritesIdentifiersWhereTheyStand) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"--text"}, "视频BV17x411w7KC很好\n", "视频av170001很好\n"},
+        {{"--text"}, "【BV17x411w7KC】(av170001) /video/av170001?p=2", "【av170001】(BV17x411w7KC) /video/BV17x411w7KC?p=2"},
+        {{"--text"}, "cave170001 av170001p xBV17x411w7KC BV17x411w7KCa 170001 BV1FFFFFFFFF av2251799813685248\n",
+         "cave170001 av170001p xBV17x411w7KC BV17x411w7KCa 170001 BV1FFFFFFFFF av2251799813685248\n"},
+        {{"--text"}, std::string("av1\r\n\0bv17x411w7KC\xff", 19), std::string("BV1xx411c7mQ\r\n\0av170001\xff", 24)},
+        {{"--text", "--to=bv"}, "BV17x411w7KC av170001 AV1\n", "BV17x411w7KC BV17x411w7KC BV1xx411c7mQ\n"},
+        {{"--text", "--to=av"}, "BV17x411w7KC av170001 AV1\n", "av170001 av170001 AV1\n"},
+        {{"--text", "--to", "av"}, "BV17x411w7KC\n", "av170001\n"},
+        // A GBK character whose second byte is "a": no "av" there.
+        {{"--text", "--encoding=gbk"}, "\xb0" "av170001 \xb0" "a" "v170001\n", "\xb0" "av170001 \xb0" "a" "v170001\n"},
+        {{"--text", "--encoding=utf-8"}, "\xb0" "av170001\n", "\xb0" "BV17x411w7KC\n"},
+        {{"--text", "--encoding=GBK"}, "\xd6\xd0" "av170001\xa1\xa3\n", "\xd6\xd0" "BV17x411w7KC\xa1\xa3\n"},
+    };
+    for (const Case& c : cases) {
+        std::string name;
+        for (const auto& a : c.args) name += a + " ";
+        SCOPED_TRACE(name + c.input);
+        const Result result = run_with(c.args, c.input);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 0);
+    }
+}
+
+TEST(TextMode, EncodingComesFromTheLocale) {
+    // "\xb0" "av1" is a GBK character and "v1", or a stray byte and "av1" in UTF-8.
+    struct Case {
+        const char* variable;
+        const char* value;
+        bool gbk;
+    };
+    const Case cases[] = {
+        {"LC_ALL", "C", false},
+        {"LC_ALL", "C.UTF-8", false},
+        {"LC_ALL", "zh_CN.GBK", true},  // installed or not, its name says GBK
+        {"LC_ALL", "zh_CN.gb18030", true},
+        {"LC_CTYPE", "zh_CN.GB2312", true},
+        {"LANG", "zh_CN.UTF-8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        std::vector<std::pair<std::string, std::string>> env = {{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", ""}};
+        for (auto& [name, value] : env)
+            if (name == c.variable) value = c.value;
+        const Result result = run_with({"--text"}, "\xb0" "av1\n", env);
+        EXPECT_EQ(result.out, c.gbk ? "\xb0" "av1\n" : "\xb0" "BV1xx411c7mQ\n");
+        const Result chosen = run_with({"--text", "--encoding=utf-8"}, "\xb0" "av1\n", env);
+        EXPECT_EQ(chosen.out, "\xb0" "BV1xx411c7mQ\n") << "--encoding wins over the locale";
+    }
+}
+
+// A text with identifiers of every kind, links, prose and GBK-looking bytes.
+std::string mixed_text() {
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        text += "第" + std::to_string(i) + "个视频BV17x411w7KC很好，https://www.bilibili.com/video/av" +
+                std::to_string(170001 + i * 7919) + "/?p=2 (AV2251799813685247) bv1aPPTfmvQq.\r\n";
+        text += "\xb0" "av1 \xb0" "A" "V1 av" + std::string(static_cast<std::size_t>(i % 20), '0') + "12 xav1 av1x\n";
+    }
+    return text + "av170001";  // no final line end
+}
+
+TEST(TextMode, TheSameBytesWhateverPiecesTheInputArrivesIn) {
+    const std::string text = mixed_text();
+    for (const char* encoding : {"--encoding=utf-8", "--encoding=gbk"}) {
+        for (const char* to : {"--to=bv", "--to=av", "--"}) {
+            SCOPED_TRACE(std::string(encoding) + " " + to);
+            const Result whole = run_with({"--text", encoding, to}, text);
+            ASSERT_EQ(whole.exit_status, 0);
+            EXPECT_NE(whole.out, text);
+            Launch pieces;
+            pieces.args = {"--text", encoding, to};
+            pieces.input = text;
+            pieces.piece_sizes = {1, 2, 3, 4, 5, 6, 7};
+            const Result fed = run(pieces);
+            EXPECT_EQ(fed.out, whole.out);
+            EXPECT_EQ(fed.exit_status, 0);
+        }
+    }
+}
+
+TEST(TextMode, StreamsALargeInputInBoundedMemory) {
+    const std::string unit = mixed_text();
+    auto peak_for = [&](std::size_t bytes) {
+        Launch launch;
+        launch.args = {"--text"};
+        while (launch.input.size() < bytes) launch.input += unit;
+        launch.measure_memory = true;
+        const Result result = run(launch);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_GT(result.out.size(), launch.input.size());
+        return result.peak_kib;
+    };
+    const long small = peak_for(2 << 20);
+    const long large = peak_for(40 << 20);
+    ASSERT_GT(small, 0) << "no memory figure";
+    EXPECT_LT(large - small, 8 * 1024) << "KiB more for 40 MB than for 2 MB: " << small << " and " << large;
+}
+
+TEST(LineMode, ToWritesEveryLineInTheChosenForm) {
+    const std::string input =
+        "BV17x411w7KC\nbv17x411w7KC\n  bv17x411w7KC\nAV00170001\n170001\nav170001\r\n"
+        "https://www.bilibili.com/video/av170001/\n\n2251799813685247\nBV1aPPTfmvQq\n";
+    const Result to_bv = run_with({"--to=bv"}, input);
+    EXPECT_EQ(to_bv.out,
+              "BV17x411w7KC\nBV17x411w7KC\nBV17x411w7KC\nBV17x411w7KC\nBV17x411w7KC\nBV17x411w7KC\n"
+              "BV17x411w7KC\n\nBV1aPPTfmvQq\nBV1aPPTfmvQq\n");
+    EXPECT_EQ(to_bv.exit_status, 0) << to_bv.err;
+    const Result to_av = run_with({"--to=av"}, input);
+    EXPECT_EQ(to_av.out,
+              "AV170001\nAV170001\nAV170001\nAV170001\nAV170001\nAV170001\nAV170001\n\n"
+              "AV2251799813685247\nAV2251799813685247\n");
+    EXPECT_EQ(to_av.exit_status, 0) << to_av.err;
+
+    const Result from_args = run_with({"--to=av", "bv17x411w7KC", "AV0170001", "nope"}, "");
+    EXPECT_EQ(from_args.out, "AV170001\nAV170001\n\n");
+    EXPECT_EQ(from_args.exit_status, 1);
+    const Result bad = run_with({"--to=bv"}, "BV1FFFFFFFFF\n2251799813685248\n");
+    EXPECT_EQ(bad.out, "\n\n");
+    EXPECT_EQ(bad.exit_status, 1);
+}
+
+TEST(CommandLine, UsageErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--frobnicate"}, {"--to=cv"},     {"--to"},         {"--encoding=latin1"}, {"--text", "av1"},
+        {"--text=yes"},   {"--encoding="}, {"-x", "av170001"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const Result result = run_with(args, "av1\n");
+        EXPECT_EQ(result.exit_status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_NE(result.err.find("bvconv: "), std::string::npos);
+        EXPECT_NE(result.err.find("--help"), std::string::npos);
+    }
+}
+
+TEST(CommandLine, VersionIsTheLibrarys) {
+    for (const char* option : {"--version", "-V"}) {
+        const Result result = run_with({option}, "");
+        EXPECT_EQ(result.out, std::string("bvconv ") + BVID_VERSION_STRING + "\n");
+        EXPECT_EQ(result.exit_status, 0);
+    }
+}
+
+TEST(CommandLine, HelpDocumentsEveryOption) {
+    const Result result = run_with({"--help"}, "");
+    EXPECT_EQ(result.exit_status, 0);
+    for (const char* word : {"Usage: bvconv", "--text", "--to=bv", "--to=av", "--encoding=utf-8", "--encoding=gbk",
+                             "--version", "Exit status", "Examples"})
+        EXPECT_NE(result.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
