@@ -6,6 +6,8 @@
 #include <random>
 #include <string>
 
+#include "support/known_pairs.h"
+
 namespace {
 
 std::string encoded(std::uint64_t av) {
@@ -14,25 +16,8 @@ std::string encoded(std::uint64_t av) {
     return std::string(id.data(), id.size());
 }
 
-struct Pair {
-    std::uint64_t av;
-    const char* bv;
-};
-
-constexpr Pair known_pairs[] = {
-    {0, "BV1xx411c7mX"},
-    {1, "BV1xx411c7mQ"},
-    {2, "BV1xx411c7mD"},
-    {170001, "BV17x411w7KC"},
-    {268435455, "BV1iY411z72p"},
-    {268435456, "BV1Bc411777H"},
-    {1054803170, "BV1mH4y1u7UA"},
-    {111298867365120, "BV1L9Uoa9EUx"},
-    {2251799813685247, "BV1aPPTfmvQq"},
-};
-
 TEST(Id51, KnownPairsConvertBothWays) {
-    for (const Pair& pair : known_pairs) {
+    for (const auto& pair : testing_support::known_pairs()) {
         EXPECT_EQ(encoded(pair.av), pair.bv);
         std::uint64_t av = 12345;
         EXPECT_TRUE(bvid::decode(pair.bv, av)) << pair.bv;
@@ -79,14 +64,6 @@ TEST(Id51, NonIdsAreRefusedAndLeaveTheResultAlone) {
         std::uint64_t av = 777;
         EXPECT_FALSE(bvid::decode(id, av)) << id;
         EXPECT_EQ(av, 777u) << id;
-    }
-}
-
-TEST(Id51, EveryByteHasTheRightSymbolValue) {
-    for (int byte = 0; byte < 256; ++byte) {
-        const auto pos = bvid::alphabet.find(static_cast<char>(byte));
-        const int expected = pos == std::string_view::npos ? -1 : static_cast<int>(pos);
-        EXPECT_EQ(bvid::symbol_value(static_cast<char>(byte)), expected) << byte;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bvid/id51.h"
+#include "support/known_pairs.h"
 
 namespace {
 
@@ -79,6 +80,36 @@ TEST(Parse, FormsAndTheirConversions) {
         if (c.problem == Problem::none) {
             EXPECT_EQ(parsed.form, c.form);
             EXPECT_EQ(parsed.av, c.av);
+        }
+    }
+}
+
+// Every known pair in every form a user pastes.
+TEST(Parse, KnownPairsInEveryForm) {
+    for (const auto& pair : testing_support::known_pairs()) {
+        const std::string number = std::to_string(pair.av);
+        std::string lower_prefix = pair.bv;
+        lower_prefix[0] = 'b';
+        lower_prefix[1] = 'v';
+        const std::pair<std::string, Form> forms[] = {
+            {number, Form::av},
+            {"av" + number, Form::av},
+            {"AV00" + number, Form::av},
+            {pair.bv, Form::bv},
+            {lower_prefix, Form::bv},
+            {"https://www.bilibili.com/video/" + pair.bv + "/?p=1", Form::bv},
+            {"m.bilibili.com/video/av" + number, Form::av},
+        };
+        for (const auto& [text, form] : forms) {
+            const bvid::Parsed parsed = bvid::parse(text);
+            ASSERT_EQ(parsed.problem, Problem::none) << text;
+            EXPECT_EQ(parsed.form, form) << text;
+            EXPECT_EQ(parsed.av, pair.av) << text;
+            char out[bvid::max_converted_length];
+            EXPECT_EQ(std::string(out, bvid::write_converted(parsed, out)), form == Form::av ? pair.bv : "AV" + number)
+                << text;
+            EXPECT_EQ(std::string(out, bvid::write_as(parsed, bvid::Target::bv, out)), pair.bv) << text;
+            EXPECT_EQ(std::string(out, bvid::write_as(parsed, bvid::Target::av, out)), "AV" + number) << text;
         }
     }
 }
