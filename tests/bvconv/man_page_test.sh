@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# cmake --install puts the man page bvconv(1) under share/man/man1, and it
+# covers both modes and every option. Usage: man_page_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+page=$(find "$prefix" -path '*/man1/bvconv.1')
+[ -n "$page" ] || { echo "no man1/bvconv.1 installed"; exit 1; }
+for word in '\-\-text' '\-\-to=bv' '\-\-encoding=gbk' 'EXIT STATUS' 'Line mode' 'Text mode'; do
+  grep -q -e "$word" "$page" || { echo "the man page does not mention $word"; exit 1; }
+done
+echo ok
