@@ -18,7 +18,14 @@ bool is_numpy_bool(PyObject* object) noexcept {
 Aid aid_from_long(PyObject* number) {
     int overflow = 0;
     const long long value = PyLong_AsLongLongAndOverflow(number, &overflow);
-    if (overflow > 0) return {AidCheck::too_large, false, 0};
+    if (overflow > 0) {
+        const unsigned long long large = PyLong_AsUnsignedLongLong(number);
+        if (large == static_cast<unsigned long long>(-1) && PyErr_Occurred()) {
+            PyErr_Clear();  // above 2^64 - 1: too large to show
+            return {AidCheck::too_large, false, 0};
+        }
+        return aid_from_unsigned(large);
+    }
     if (overflow < 0) return {AidCheck::negative, false, 0};
     if (value == -1 && PyErr_Occurred()) throw PythonError{};
     return aid_from_signed(value);

@@ -98,9 +98,9 @@ The text with every identifier in it converted where it stands, as
 and a number, or a real BV id, with no ASCII letter or digit right before or
 after it. A bare number is never touched.
 
-to=None converts each to the other form (a BV id to "av" and its number, an
-AV number to its BV id); to="bv" writes every identifier as a BV id, to="av"
-as "av" and its number. Any other `to` raises ValueError.
+to=None converts each to the other form: a BV id to "av" and its number, an
+AV number to its BV id. to="bv" converts only AV numbers, to="av" only BV
+ids; the others stay as they are. Any other `to` raises ValueError.
 
     >>> convert_text("see av170001.")
     'see BV17x411w7KC.'

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Tests the Python package as a user gets it: a fresh clone of the committed
+# tree, a virtual environment of Debian's Python (with its setuptools,
+# pybind11, pytest and NumPy), `pip install --no-build-isolation`, then pytest
+# against the installed package. Also checks that a source distribution holds
+# the library and the package, none of the console programs.
+# Usage: run_tests.sh SOURCE_DIR [BVCONV_PROGRAM]
+set -euo pipefail
+source_dir=$1
+bvconv=${2:-}
+python=/usr/bin/python3  # Debian's; a python elsewhere on PATH may lack the packages
+
+missing=()
+for module_and_package in venv:python3-venv setuptools:python3-setuptools wheel:python3-wheel \
+    pybind11:python3-pybind11 pytest:python3-pytest numpy:python3-numpy ensurepip:python3-venv; do
+  "$python" -c "import ${module_and_package%%:*}" 2>/dev/null || missing+=("${module_and_package#*:}")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "missing Debian packages: ${missing[*]} (scripts/install-deps.sh ${missing[*]})" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+git clone --quiet "$source_dir" "$work/clone"
+"$python" -m venv --system-site-packages "$work/venv"
+"$work/venv/bin/python" -m pip install --quiet --no-build-isolation --no-index --no-deps --no-cache-dir \
+  --disable-pip-version-check "$work/clone"
+
+cd "$work"
+BVID_SOURCE_DIR="$work/clone" BVID_INSTALLED_IN="$work/venv" BVCONV="$bvconv" \
+  "$work/venv/bin/python" -m pytest -q -p no:cacheprovider "$work/clone/tests/python"
+
+# The source distribution: made from a second clone, so the build above leaves nothing in it.
+git clone --quiet "$source_dir" "$work/sdist-clone"
+(cd "$work/sdist-clone" && "$work/venv/bin/python" setup.py --quiet sdist --dist-dir "$work/dist" >/dev/null 2>&1)
+contents=$(tar -tzf "$work"/dist/bvid-*.tar.gz | cut -d/ -f2- | sort)
+for expected in pyproject.toml setup.py bvid/include/bvid/id51.h bvid/src/parse.cpp python/src/module.cpp \
+    python/bvid/__init__.py python/bvid/_core.pyi python/bvid/py.typed; do
+  grep -qx "$expected" <<<"$contents" || { echo "source distribution lacks $expected"; exit 1; }
+done
+if grep -E '^(src|tools|tests|bench|fuzz|scripts)/' <<<"$contents"; then
+  echo "source distribution holds more than the library and the package"
+  exit 1
+fi
+echo "source distribution holds the library and the package only"
