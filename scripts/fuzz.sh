@@ -1,25 +1,34 @@
 #!/usr/bin/env bash
-# Short coverage-guided fuzz runs, SECONDS each (default 60):
-#  1. libFuzzer on the identifier library, the line parser and both console
-#     directions (with AddressSanitizer and UndefinedBehaviorSanitizer);
+# Short coverage-guided fuzz runs, about 2 x SECONDS in all (default 60):
+#  1. libFuzzer, with AddressSanitizer and UndefinedBehaviorSanitizer, for
+#     SECONDS shared between its targets:
+#     - parse_fuzzer: the line parser (numbers against std::from_chars, links
+#       against uriparser) and both console directions against the library;
+#     - text_fuzzer: the text rewriter against a plain rewriting, whole and in
+#       pieces, each target idempotent;
 #  2. AFL++ on the abtrans program through its standard input, built with
 #     the sanitizers; afterwards every input AFL++ kept is replayed and must
 #     end with exit status 0 and no sanitizer report.
-# Seeds: fuzz/bvid/corpus/parse and the transcript inputs in tests/abtrans/transcripts.
+# Seeds: fuzz/bvid/corpus/<target> and the transcript inputs in tests/abtrans/transcripts.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-scripts/install-deps.sh clang libclang-rt-14-dev afl++ cmake make
+scripts/install-deps.sh clang libclang-rt-14-dev afl++ cmake make pkg-config liburiparser-dev
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-echo "== libFuzzer: parse_fuzzer, ${seconds}s"
+fuzzers=(parse_fuzzer text_fuzzer)
+share=$(( (seconds + ${#fuzzers[@]} - 1) / ${#fuzzers[@]} ))
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
   -DABTRANS_FUZZ=ON -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" >/dev/null
-cmake --build build-fuzz --parallel --target parse_fuzzer >/dev/null
-mkdir -p "$work/parse"
-build-fuzz/parse_fuzzer -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  "$work/parse" fuzz/bvid/corpus/parse 2>&1 | tail -n 12
+cmake --build build-fuzz --parallel --target "${fuzzers[@]}" >/dev/null
+for fuzzer in "${fuzzers[@]}"; do
+  echo "== libFuzzer: $fuzzer, ${share}s"
+  corpus=fuzz/bvid/corpus/${fuzzer%_fuzzer}
+  mkdir -p "$work/$fuzzer"
+  build-fuzz/"$fuzzer" -max_total_time="$share" -max_len=4096 -print_final_stats=1 \
+    "$work/$fuzzer" "$corpus" 2>&1 | tail -n 12
+done
 
 echo "== AFL++: abtrans through standard input, ${seconds}s"
 CC=afl-clang-fast CXX=afl-clang-fast++ AFL_USE_ASAN=1 AFL_USE_UBSAN=1 AFL_QUIET=1 \
