@@ -42,7 +42,7 @@ public:
     Outcome run(int fd);
 
 private:
-    static constexpr std::size_t read_size = std::size_t{1} << 20;
+    static constexpr std::size_t read_size = std::size_t{1} << 17;
     // An unfinished line is kept until its end arrives: up to the longest
     // line and the CR of its line end.
     static constexpr std::size_t held_at_most = max_line_length + 1;
@@ -81,15 +81,24 @@ void LineStream::convert_general(std::string_view line) {
 const char* LineStream::convert_lines(const char* p, const char* end) {
     for (;;) {
         if (!out_.write_if_full()) return p;
-        std::size_t written = 0;
-        char* out = out_.room();
-        if (const char* next = fast::convert_line(p, end, target_, out, written)) {
-            for (const char c : io::line_end) out[written++] = c;
-            out_.commit(written);
-            ++outcome_.lines;
+        // The fast shapes, without a call or a check of the buffer per line.
+        char* const start = out_.room();
+        char* const full = out_.full_mark();
+        char* out = start;
+        unsigned long long lines = 0;
+        while (out <= full) {
+            std::size_t written = 0;
+            const char* const next = fast::convert_line(p, end, target_, out, written);
+            if (next == nullptr) break;
+            out += written;
+            for (const char c : io::line_end) *out++ = c;
+            ++lines;
             p = next;
-            continue;
         }
+        out_.commit(static_cast<std::size_t>(out - start));
+        outcome_.lines += lines;
+        if (out > full) continue;
+        // Anything else, through the general parser.
         const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
         if (newline == end) return p;  // the sentinel: this line is not complete yet
         convert_general(std::string_view(p, static_cast<std::size_t>(newline - p)));
@@ -156,7 +165,7 @@ Outcome LineStream::run(int fd) {
         }
     }
     messages_.write_out();
-    outcome_.write_failed = !out_.write_out();
+    outcome_.write_failed = !out_.finish();
     return outcome_;
 }
 
@@ -183,7 +192,7 @@ Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target ta
         out.write_if_full();
     }
     messages.write_out();
-    outcome.write_failed = !out.write_out();
+    outcome.write_failed = !out.finish();
     return outcome;
 }
 

@@ -72,12 +72,63 @@ static_assert(eight_digits_value(0x3837363534333231ULL) == 12345678);
     return nullptr;
 }
 
-// "AV" and the decimal number, as the library writes it.
+// The eight decimal digits of x < 10^8 as ASCII, the first in the lowest
+// lane: all digits at once in the lanes of one 64-bit number.
+[[nodiscard]] constexpr std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
+    const std::uint64_t merged = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
+    const std::uint64_t top = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
+    const std::uint64_t bottom = merged - 100 * top;                             // lane % 100
+    const std::uint64_t hundreds = (bottom << 16) + top;
+    std::uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
+    tens += (hundreds - 10 * tens) << 8;
+    return tens | 0x3030303030303030ULL;
+}
+static_assert(eight_digits_text(12345678) == 0x3837363534333231ULL);
+static_assert(eight_digits_text(90) == 0x3039303030303030ULL);
+
+inline void store8(char* out, std::uint64_t lanes) noexcept {
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i, lanes >>= 8) swapped = swapped << 8 | (lanes & 0xFF);
+        lanes = swapped;
+    }
+    std::memcpy(out, &lanes, sizeof lanes);
+}
+
+// "AV" and av (at most max_av) in decimal without leading zeros, without
+// branches; writes up to 18 bytes whatever the length, returns the length.
 [[nodiscard]] inline std::size_t write_av(std::uint64_t av, char* out) noexcept {
-    bvid::Parsed parsed;
-    parsed.form = bvid::Form::bv;
-    parsed.av = av;
-    return bvid::write_converted(parsed, out);
+    const auto high = static_cast<std::uint32_t>(av / 100000000);
+    const auto low = static_cast<std::uint32_t>(av % 100000000);
+    const std::uint64_t low_text = eight_digits_text(low);
+    const std::uint64_t lead = high != 0 ? eight_digits_text(high) : low_text;
+    // Leading '0' lanes of the first block, keeping at least one digit.
+    const std::uint64_t nonzero = (lead ^ 0x3030303030303030ULL) | (std::uint64_t{1} << 56);
+    const auto zeros = static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;
+    out[0] = 'A';
+    out[1] = 'V';
+    store8(out + 2, lead >> (8 * zeros));
+    store8(out + 10 - zeros, low_text);  // counted only after a high block
+    return 10 - zeros + (high != 0 ? 8 : 0);
+}
+
+// Decodes the ten symbols after an id's prefix, like bvid::decode_symbols,
+// in two independent halves that the processor works on side by side.
+[[nodiscard]] inline bool decode_symbols(const char* symbols, std::uint64_t& av) noexcept {
+    auto value = [symbols](std::size_t digit) {
+        return static_cast<std::int64_t>(
+            bvid::symbol_values[static_cast<unsigned char>(symbols[bvid::digit_positions[digit] - 2])]);
+    };
+    const std::int64_t v0 = value(0), v1 = value(1), v2 = value(2), v3 = value(3), v4 = value(4);
+    const std::int64_t v5 = value(5), v6 = value(6), v7 = value(7), v8 = value(8);
+    if (symbols[0] != bvid::version_symbol || (v0 | v1 | v2 | v3 | v4 | v5 | v6 | v7 | v8) < 0) return false;
+    constexpr std::int64_t b = bvid::base;
+    const std::int64_t low = (((v4 * b + v3) * b + v2) * b + v1) * b + v0;
+    const std::int64_t high = ((v8 * b + v7) * b + v6) * b + v5;
+    const auto t = static_cast<std::uint64_t>(high * (b * b * b * b * b) + low);
+    if (!bvid::is_real(t)) return false;
+    av = bvid::unscramble(t);
+    return true;
 }
 
 // Converts the line at p when it has one of the fast shapes: writes its
@@ -89,7 +140,7 @@ static_assert(eight_digits_value(0x3837363534333231ULL) == 12345678);
     if ((p[0] | 0x20) == 'b' && (p[1] | 0x20) == 'v' && p[2] == bvid::version_symbol) {
         const char* next = after_line_end(p + bvid::id_length, end);
         std::uint64_t av = 0;
-        if (next == nullptr || !bvid::decode_symbols(std::string_view(p + 2, bvid::symbols_length), av)) return nullptr;
+        if (next == nullptr || !decode_symbols(p + 2, av)) return nullptr;
         if (target == bvid::Target::bv) {
             out[0] = 'B';
             out[1] = 'V';

@@ -21,7 +21,7 @@ constexpr int exit_converted = 0;
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
-constexpr std::size_t output_block = std::size_t{1} << 20;
+constexpr std::size_t output_block = std::size_t{1} << 17;
 
 // Said straight to standard error: used when the output itself failed.
 void say_now(std::string_view message) {
@@ -48,7 +48,8 @@ int print(std::string_view text) {
 int run(const bvconv::Options& options) {
     using namespace bvconv;
     const bool text = options.mode == Mode::text;
-    OutputBuffer out(io::output_fd, output_block, text ? text_output_slack : output_slack);
+    // Reading standard input, a thread of its own writes the output.
+    OutputBuffer out(io::output_fd, output_block, text ? text_output_slack : output_slack, options.ids.empty());
     Messages messages(out, io::same_destination(io::output_fd, io::message_fd));
 
     if (!options.ids.empty()) {

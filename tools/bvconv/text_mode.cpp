@@ -10,7 +10,7 @@ namespace bvconv {
 
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
                            Messages& messages) {
-    constexpr std::size_t read_size = 16 * text_piece_size;
+    constexpr std::size_t read_size = 2 * text_piece_size;
     const std::unique_ptr<char[]> buffer(new char[read_size]);
     bvid::TextRewriter rewriter(target, encoding);
     TextOutcome outcome;
@@ -42,7 +42,7 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
         if (out.error() != 0) break;
     }
     messages.write_out();
-    outcome.write_failed = !out.write_out();
+    outcome.write_failed = !out.finish();
     return outcome;
 }
 
