@@ -1,12 +1,17 @@
 // Nanoseconds an id: encoding, decoding, and whole lines through the parser.
+// Bytes a second of the text rewriter on running text with an identifier
+// every few hundred bytes, in UTF-8 and in GBK, beside a plain copy of the
+// same bytes in the same pieces.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "bvid/id51.h"
 #include "bvid/parse.h"
+#include "bvid/text.h"
 
 namespace {
 
@@ -70,5 +75,94 @@ void ConvertLine(benchmark::State& state) {
 }
 BENCHMARK(ConvertLine<false>)->Name("ConvertLine/number");
 BENCHMARK(ConvertLine<true>)->Name("ConvertLine/id");
+
+// ---- text ----------------------------------------------------------------
+
+std::string id_of(std::uint64_t av) {
+    bvid::Id id{};
+    if (!bvid::encode(av, id)) std::abort();
+    return std::string(id.data(), id.size());
+}
+
+// Chinese characters: UTF-8 from sentences, or GBK double-byte characters
+// (most of them common ones, some from the extension whose trailing byte
+// lies in the ASCII range, letters included).
+std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encoding) {
+    static const std::string utf8[] = {
+        "这个视频真的很好看，推荐大家去看一下。", "昨天晚上和朋友一起看了直播，弹幕非常热闹。",
+        "我觉得这一期的剪辑比上一期更有意思，音乐也选得不错。", "有没有人知道片尾那首歌叫什么名字？",
+        "收藏了，等有空的时候再慢慢看。", "第二集的内容在这里：", "【合集】", "UP主更新得好快，"};
+    if (encoding == bvid::TextEncoding::utf8) return utf8[random() % std::size(utf8)];
+    std::string sentence;
+    const std::size_t characters = 8 + random() % 20;
+    for (std::size_t i = 0; i < characters; ++i) {
+        const std::uint64_t r = random();
+        if (r % 20 == 0) {
+            sentence += static_cast<char>(0x81 + r / 20 % 32);
+            sentence += static_cast<char>(0x40 + r / 640 % 63);
+        } else {
+            sentence += static_cast<char>(0xB0 + r / 20 % 40);
+            sentence += static_cast<char>(0xA1 + r / 800 % 94);
+        }
+    }
+    return sentence + "\xA1\xA3";  // 。
+}
+
+std::string running_text(bvid::TextEncoding encoding, std::size_t bytes) {
+    static const std::string english[] = {
+        "The second half is where it gets interesting. ", "Thanks for the upload, the subtitles help a lot. ",
+        "See the notes below for the full list of sources. ",
+        "I watched this three times and still found new details. ",
+        "Timestamps: 00:42 intro, 03:15 main part, 12:03 outro. "};
+    std::mt19937_64 random(2026);
+    std::uniform_int_distribution<std::uint64_t> any_av(1, bvid::max_av);
+    std::string text;
+    while (text.size() < bytes) {
+        const std::uint64_t pick = random();
+        for (std::uint64_t i = 0; i < 3 + pick % 5; ++i)
+            text += random() % 3 == 0 ? english[random() % std::size(english)] : chinese_sentence(random, encoding);
+        const std::uint64_t av = any_av(random);
+        // Appended a part at a time (g++ 12 warns falsely on chains of +).
+        const std::size_t form = pick / 8 % 4;  // two of BV ids, two of AV numbers
+        const char* const before[] = {"https://www.bilibili.com/video/", " ", "(av", "AV"};
+        const char* const after[] = {"/?p=2 ", " ", ") ", ","};
+        text.append(before[form]).append(form < 2 ? id_of(av) : std::to_string(av)).append(after[form]);
+        if (pick % 3 == 0) text += '\n';
+    }
+    return text;
+}
+
+constexpr std::size_t piece_size = 128 * 1024;
+
+template <bvid::TextEncoding encoding>
+void RewriteText(benchmark::State& state) {
+    const std::string text = running_text(encoding, 8 << 20);
+    std::vector<char> out(bvid::TextRewriter::max_output(piece_size));
+    for (auto _ : state) {
+        bvid::TextRewriter rewriter(bvid::Target::other, encoding);
+        for (std::size_t at = 0; at < text.size(); at += piece_size) {
+            benchmark::DoNotOptimize(rewriter.feed(std::string_view(text).substr(at, piece_size), out.data()));
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(rewriter.finish(out.data()));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(RewriteText<bvid::TextEncoding::utf8>)->Name("RewriteText/utf8")->Unit(benchmark::kMillisecond);
+BENCHMARK(RewriteText<bvid::TextEncoding::gbk>)->Name("RewriteText/gbk")->Unit(benchmark::kMillisecond);
+
+// The floor: the same bytes copied in the same pieces.
+void CopyText(benchmark::State& state) {
+    const std::string text = running_text(bvid::TextEncoding::utf8, 8 << 20);
+    std::vector<char> out(piece_size);
+    for (auto _ : state) {
+        for (std::size_t at = 0; at < text.size(); at += piece_size) {
+            std::memcpy(out.data(), text.data() + at, std::min(piece_size, text.size() - at));
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(CopyText)->Unit(benchmark::kMillisecond);
 
 }  // namespace

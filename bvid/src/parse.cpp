@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "bvid/id51.h"
+#include "decimal.h"
 
 namespace bvid {
 
 namespace {
+
+using namespace detail;  // decimal.h
 
 constexpr bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -39,81 +42,6 @@ Parsed problem(Problem p, std::size_t offset = 0) noexcept {
     parsed.problem = p;
     parsed.bad_offset = offset;
     return parsed;
-}
-
-// For big-endian machines, where memory order and lane order differ.
-[[maybe_unused]] constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 8; ++i, v >>= 8) r = r << 8 | (v & 0xFF);
-    return r;
-}
-
-// Eight ASCII digits at once (bytes in memory order, first digit most
-// significant), the technique of fast_float.
-std::uint64_t load8(const char* bytes) noexcept {
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);  // one load
-    if constexpr (std::endian::native == std::endian::big) value = byteswap(value);
-    return value;
-}
-bool eight_digits(std::uint64_t v) noexcept {
-    return (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333);
-}
-std::uint32_t eight_digits_value(std::uint64_t v) noexcept {
-    v = (v & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
-    v = (v & 0x00FF00FF00FF00FF) * 6553601 >> 16;
-    return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
-}
-
-constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
-// The value of 8 to 16 significant digits, or false when one is no digit.
-// The last block overlaps the first so no byte past the digits is read; its
-// bytes already counted are replaced by '0'.
-bool long_number_value(const char* p, std::size_t count, std::uint64_t& n) noexcept {
-    const std::uint64_t first = load8(p);
-    if (!eight_digits(first)) return false;
-    n = eight_digits_value(first);
-    if (count == 8) return true;
-    const std::size_t rest = count - 8;  // 1 to 8 digits
-    std::uint64_t last = load8(p + count - 8);
-    if (!eight_digits(last)) return false;
-    const std::size_t counted = 8 - rest;  // leading bytes of last already in n
-    if (counted > 0) last = (last >> (8 * counted) << (8 * counted)) | (0x3030303030303030ULL >> (8 * rest));
-    n = n * powers_of_ten[rest] + eight_digits_value(last);
-    return true;
-}
-
-// The eight decimal digits of x < 10^8 as ASCII, first digit in the lowest
-// byte: all digits at once in the lanes of one 64-bit number.
-std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
-    const std::uint64_t merged = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
-    const std::uint64_t top = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
-    const std::uint64_t bottom = merged - 100 * top;                             // lane % 100
-    const std::uint64_t hundreds = (bottom << 16) + top;
-    std::uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
-    tens += (hundreds - 10 * tens) << 8;
-    return tens | 0x3030303030303030ULL;
-}
-
-void store8(char* out, std::uint64_t text) noexcept {
-    if constexpr (std::endian::native == std::endian::big) text = byteswap(text);
-    std::memcpy(out, &text, sizeof text);
-}
-
-// Writes n (at most 16 digits) in decimal without leading zeros; returns the
-// number of digits. Writes up to 16 bytes at out, whatever the number's length.
-std::size_t write_decimal(std::uint64_t n, char* out) noexcept {
-    const auto high = static_cast<std::uint32_t>(n / 100000000);
-    const auto low = static_cast<std::uint32_t>(n % 100000000);
-    const std::uint64_t lead = eight_digits_text(high != 0 ? high : low);
-    // Leading '0' bytes of the first block (keeping at least one digit).
-    const std::uint64_t nonzero = lead ^ 0x3030303030303030ULL;
-    const std::size_t zeros = nonzero == 0 ? 7 : static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;
-    store8(out, lead >> (8 * zeros));  // the digits, then zero bytes that are not counted
-    if (high == 0) return 8 - zeros;
-    store8(out + 8 - zeros, eight_digits_text(low));
-    return 16 - zeros;
 }
 
 // Digits only, leading zeros allowed.

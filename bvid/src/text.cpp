@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "bvid/id51.h"
+#include "decimal.h"
 #include "text_scan.h"
 
 namespace bvid {
@@ -34,9 +35,8 @@ static_assert(TextRewriter::held_capacity >= max_converted_length);
 // The largest growth a byte can cause: "av0" (3 bytes) becomes 12.
 static_assert(3 * TextRewriter::max_output_per_byte >= id_length);
 
-constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 constexpr bool is_word_byte(char c) noexcept {
-    return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 constexpr bool is_bv_start(char c) noexcept { return c == 'b' || c == 'B'; }
 constexpr bool is_ab(char c) noexcept { return c == 'a' || c == 'A' || c == 'b' || c == 'B'; }
@@ -106,37 +106,57 @@ public:
     }
 
 private:
-    // Rewrites the words of text[from, end), which holds no multi-byte
-    // character; word_before tells about the character before from.
-    // Returns end, or where a word that may still be an identifier starts
-    // when it reaches the end of the stretch and more text is to come.
+    // Rewrites the identifiers in text[from, end), which holds no
+    // multi-byte character; word_before tells about the character before
+    // from. Returns end, or where a word that may still be an identifier
+    // starts when it reaches the end of the stretch and more text is to come.
+    //
+    // Only the words that start with "av" or "bv" are looked at, and of
+    // those only as far as an identifier could go: a candidate inside a
+    // longer word is refused by the letter or digit before it.
     std::size_t scan_words(std::size_t from, bool word_before) noexcept { return scan_words(from, word_before, size_); }
     std::size_t scan_words(std::size_t from, bool word_before, std::size_t end) noexcept {
+        const bool more_to_come = end == size_ && !at_end_;
         std::size_t at = from;
         for (;;) {
             const std::size_t start = detail::best_scans.find_candidate(text_, at, end);
             if (start == end) {
                 // A lone "a" or "b" at the very end may yet be followed by "v".
                 const std::size_t last = end - 1;
-                if (end == size_ && !at_end_ && end > at && is_ab(text_[last]) && word_starts_at(last, from, word_before))
+                if (more_to_come && end > at && is_ab(text_[last]) && word_starts_at(last, from, word_before))
                     return last;
                 return end;
             }
             at = start + 2;
             if (!word_starts_at(start, from, word_before)) continue;
-            const bool bv = is_bv_start(text_[start]);
-            const std::size_t longest = bv ? bv_word_length : longest_av_word;
-            const std::size_t limit = std::min(end, start + longest + 1);
-            std::size_t word_end = start + 2;
-            bool digits_only = true;
-            while (word_end < limit && is_word_byte(text_[word_end])) digits_only &= is_digit(text_[word_end++]);
-            const std::size_t length = word_end - start;
-            if (word_end == end && end == size_ && !at_end_ && length <= longest && (bv || digits_only))
-                return start;  // the rest of the word is in the next piece
-            at = word_end;
-            if (length > longest) continue;  // the loop stopped inside a longer word
-            if (bv ? length == bv_word_length : (digits_only && length > 2)) replace(start, word_end);
+            if (is_bv_start(text_[start])) {
+                const std::size_t stop = start + bv_word_length;  // where an id's word ends
+                if (stop > end || (stop == end && more_to_come)) {
+                    if (more_to_come && all_word_bytes(start + 2, end)) return start;
+                    continue;
+                }
+                if (stop < end && is_word_byte(text_[stop])) continue;
+                std::uint64_t av = 0;
+                if (target_ != Target::bv && decode_symbols(std::string_view(text_ + start + 2, symbols_length), av))
+                    replace_with_number(start, stop, av);
+                at = stop;
+            } else {
+                const std::size_t limit = std::min(end - at, TextRewriter::max_av_digits + 1);
+                const std::size_t digits = detail::count_digits(text_ + at, limit);
+                const std::size_t stop = at + digits;
+                at = stop;
+                if (digits > TextRewriter::max_av_digits) continue;
+                if (stop == end && more_to_come) return start;  // more digits may follow
+                if (digits == 0 || (stop < end && is_word_byte(text_[stop]))) continue;
+                if (target_ != Target::av) replace_with_id(start, stop);
+            }
         }
+    }
+
+    [[nodiscard]] bool all_word_bytes(std::size_t from, std::size_t end) const noexcept {
+        for (std::size_t i = from; i < end; ++i)
+            if (!is_word_byte(text_[i])) return false;
+        return true;
     }
 
     // Whether a word starts at text[at]: the character before it is no
@@ -150,27 +170,40 @@ private:
         return size_ == from ? word_before : is_word_byte(text_[size_ - 1]);
     }
 
-    // Writes the identifier text[start, end) in its new form, when it is
-    // one and the target asks for it.
-    void replace(std::size_t start, std::size_t end) noexcept {
-        const bool bv = is_bv_start(text_[start]);
-        if (target_ == (bv ? Target::bv : Target::av)) return;
-        const Parsed parsed = parse(std::string_view(text_ + start, end - start));
-        if (parsed.problem != Problem::none) return;
+    // A BV id in text[start, end) becomes "av" and its number, the form of
+    // the site's own links.
+    void replace_with_number(std::size_t start, std::size_t end, std::uint64_t av) noexcept {
         copy_to(start);
         char* out = out_ + written_;
-        if (bv) {
-            // "av" and the number, the form of the site's own links. Written
-            // aside first: write_converted may use all of its 18 bytes.
-            char number[max_converted_length];
-            const std::size_t n = write_converted(parsed, number);
-            number[0] = 'a';
-            number[1] = 'v';
-            std::memcpy(out, number, n);
-            written_ += n;
-        } else {
-            written_ += encode_to(parsed.av, out) ? id_length : 0;
+        // write_decimal may store 16 bytes whatever the number's length.
+        char number[2 + 16];
+        number[0] = 'a';
+        number[1] = 'v';
+        const std::size_t n = 2 + detail::write_decimal(av, number + 2);
+        std::memcpy(out, number, n);
+        written_ += n;
+        copied_ = end;
+    }
+
+    // An AV number in text[start, end) ("av" and 1 to 32 digits) becomes its
+    // BV id, when it has one.
+    void replace_with_id(std::size_t start, std::size_t end) noexcept {
+        const char* digits = text_ + start + 2;
+        std::size_t count = end - start - 2;
+        while (count > 0 && *digits == '0') {
+            ++digits;
+            --count;
         }
+        std::uint64_t av = 0;
+        if (count > 16) return;  // max_av has 16 digits
+        if (count >= 8) {
+            if (!detail::long_number_value(digits, count, av)) return;
+        } else {
+            for (std::size_t i = 0; i < count; ++i) av = av * 10 + static_cast<std::uint64_t>(digits[i] - '0');
+        }
+        if (av > max_av) return;
+        copy_to(start);
+        written_ += encode_to(av, out_ + written_) ? id_length : 0;
         copied_ = end;
     }
 

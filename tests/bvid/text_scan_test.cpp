@@ -2,6 +2,7 @@
 // the build has (SWAR always, SSE2 where the compiler targets it), on
 // every alignment and stretch.
 #include "text_scan.h"
+#include "decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +94,19 @@ TEST(TextScan, EightDoubleByteHalves) {
     EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\xFF"));
     EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\x61\xC4\xE3\xBA\xC3"));
     EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\x00"));
+}
+
+TEST(TextScan, CountDigitsEightAtATime) {
+    std::mt19937 random(4);
+    const std::string bytes = std::string("0123456789/:` \x80\xb0\xff", 17) + '\0';
+    for (int round = 0; round < 20000; ++round) {
+        std::string text(1 + round % 40, '0');
+        for (char& c : text) c = random() % 4 == 0 ? bytes[random() % bytes.size()] : static_cast<char>('0' + random() % 10);
+        const std::size_t limit = random() % (text.size() + 1);
+        std::size_t expected = 0;
+        while (expected < limit && text[expected] >= '0' && text[expected] <= '9') ++expected;
+        ASSERT_EQ(bvid::detail::count_digits(text.data(), limit), expected) << text << " " << limit;
+    }
 }
 
 }  // namespace
