@@ -24,8 +24,11 @@ Encoding current_encoding = Encoding::gbk;
 
 #ifdef _WIN32
 constexpr std::string_view line_end = "\r\n";
+// A console read asks for no more than the C runtime's own input buffer does.
+constexpr std::size_t block_size = 4096;
 #else
 constexpr std::string_view line_end = "\n";
+constexpr std::size_t block_size = 64 * 1024;
 #endif
 
 // Standard input, read in blocks as it arrives. Every read of the program
@@ -63,7 +66,7 @@ public:
     [[nodiscard]] bool ended() const noexcept { return ended_; }
 
 private:
-    std::array<char, 64 * 1024> block_{};
+    std::array<char, block_size> block_{};
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;

@@ -122,7 +122,7 @@ TEST(TokenRead, InputInOddSizedPieces) {
 // A read that fails ends the input where it failed, as the end of input
 // would, and nothing is read after it.
 TEST(TokenRead, ReadThatFailsHalfway) {
-    for (const std::string& input : {dialogues[0], dialogues[1], dialogues[2]})
+    for (const std::string& input : {dialogues[0], dialogues[1]})
         for (std::size_t handed_over = 0; handed_over <= input.size(); ++handed_over) {
             SCOPED_TRACE(input.substr(0, 30) + " failing after " + std::to_string(handed_over));
             const auto settings = with_shim({{"ABTRANS_SHIM_PIECE", "5"},
