@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/process.h"
@@ -32,7 +33,8 @@ constexpr bool sanitized = false;
 // still far beyond what the program keeps of a token.
 constexpr std::size_t megabytes(std::size_t n) { return (sanitized ? n / 10 : n) * 1000 * 1000; }
 
-// The address-space limit, in KiB: far less than the long tokens.
+// The address-space limit, in KiB: less than the long tokens, which are
+// 70 MB and more.
 constexpr const char* memory_limit_kib = "65536";
 
 const std::vector<std::pair<std::string, std::string>> utf8_console = {{"LC_ALL", "C.UTF-8"}};
@@ -55,31 +57,67 @@ void expect_same_run(const ProcessResult& run, const ProcessResult& expected) {
     EXPECT_EQ(expected.exit_status, 0);
 }
 
-struct LongToken {
+// A piece of a long input, written by a shell command so that the test
+// itself never holds it: fixed bytes, or a run of one byte.
+struct Piece {
+    std::string bytes;
+    std::size_t run_length = 0;
+    char run_byte = 0;
+};
+
+Piece text(std::string bytes) { return {std::move(bytes)}; }
+Piece run(std::size_t length, char byte) { return {"", length, byte}; }
+
+std::string octal_escaped(const std::string& bytes) {
+    std::string escaped;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        escaped += {'\\', static_cast<char>('0' + (b >> 6)), static_cast<char>('0' + ((b >> 3) & 7)),
+                    static_cast<char>('0' + (b & 7))};
+    }
+    return escaped;
+}
+
+std::string shell_command(const std::vector<Piece>& pieces) {
+    std::string command = "{ ";
+    for (const Piece& piece : pieces) {
+        if (piece.run_length == 0) {
+            command += "printf '" + octal_escaped(piece.bytes) + "'; ";
+            continue;
+        }
+        command += "head -c " + std::to_string(piece.run_length) + " /dev/zero";
+        if (piece.run_byte != '\0') command += " | tr '\\000' '" + octal_escaped(std::string(1, piece.run_byte)) + "'";
+        command += "; ";
+    }
+    return command + "}";
+}
+
+struct LongInput {
     const char* name;
-    std::string input;
+    std::vector<Piece> pieces;
     std::string same_as;  // a short input answered in the same bytes
 };
 
-std::string zeros(std::size_t n) { return std::string(n, '0'); }
-
 TEST(TokenRead, LongTokensInBoundedMemory) {
-    const LongToken cases[] = {
-        {"number with 300 MB of leading zeros", "a" + zeros(megabytes(300)) + "5 n x\n", "a05 n x\n"},
-        {"300 MB of NUL bytes", std::string(megabytes(300), '\0'), "\x01"},
-        {"traced number in the 28-bit range", "av" + zeros(megabytes(100)) + "170001 y x", "av0170001 y x"},
-        {"traced number beyond 2^28", "AV" + zeros(megabytes(100)) + "2251799813685247\ty\nx",
+    const LongInput cases[] = {
+        {"number with 300 MB of leading zeros", {text("a"), run(megabytes(300), '0'), text("5 n x\n")}, "a05 n x\n"},
+        {"300 MB of NUL bytes", {run(megabytes(300), '\0')}, "\x01"},
+        {"traced number in the 28-bit range", {text("av"), run(megabytes(70), '0'), text("170001 y x")},
+         "av0170001 y x"},
+        {"traced number beyond 2^28", {text("AV"), run(megabytes(70), '0'), text("2251799813685247\ty\nx")},
          "AV02251799813685247 y x"},
-        {"number with a digit deep inside", "av" + zeros(megabytes(50)) + "1" + zeros(megabytes(50)) + "5 n x",
-         "av1" + zeros(100) + "5 n x"},
-        {"id followed by 100 MB", "BV17x411w7KC" + std::string(megabytes(100), 'z') + " y x", "BV17x411w7KCz y x"},
-        {"command word followed by 100 MB", "aboutme" + zeros(megabytes(100)) + " n", "aboutme" + zeros(100) + " n"},
-        {"100 MB trace answer", "av170001 y" + std::string(megabytes(100), 'y') + " x", "av170001 yy x"},
-        {"100 MB closing token, no end of line", "av170001 n " + std::string(megabytes(100), 'x'), "av170001 n x"},
+        {"number with a digit deep inside",
+         {text("av"), run(megabytes(35), '0'), text("1"), run(megabytes(35), '0'), text("5 n x")},
+         "av1" + std::string(100, '0') + "5 n x"},
+        {"id followed by 70 MB", {text("BV17x411w7KC"), run(megabytes(70), 'z'), text(" y x")}, "BV17x411w7KCz y x"},
+        {"command word followed by 70 MB", {text("aboutme"), run(megabytes(70), '0'), text(" n")},
+         "aboutme" + std::string(100, '0') + " n"},
+        {"70 MB trace answer", {text("av170001 y"), run(megabytes(70), 'y'), text(" x")}, "av170001 yy x"},
+        {"70 MB closing token, no end of line", {text("av170001 n "), run(megabytes(70), 'x')}, "av170001 n x"},
     };
-    for (const LongToken& c : cases) {
+    for (const LongInput& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_same_run(run_process(limited_program(), c.input, utf8_console), run_plain(c.same_as));
+        expect_same_run(run_process(limited_program(shell_command(c.pieces)), "", utf8_console), run_plain(c.same_as));
     }
 }
 
@@ -94,7 +132,7 @@ const std::string dialogues[] = {
     "av170001 n x\n",
     "\n \t\v\f\r\n  BV17x411w7KC\r\ny\r\nx\r\n",
     "aboutme\nupdatehistory\nav2251799813685247 y\n\nlast",
-    "a" + zeros(100000) + "5 n x\n",
+    "a" + std::string(100000, '0') + "5 n x\n",
     "av170001",
     "bv1aPPTfmvQq\ty",
 };
