@@ -28,7 +28,7 @@ inline constexpr std::array<int, 28> yihuo = {1, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 1
 // binn[k] = 2^k.
 inline constexpr std::array<int, 28> binn = [] {
     std::array<int, 28> b{};
-    for (int k = 0; k < 28; ++k) b[k] = 1 << k;
+    for (int k = 0; k < 28; ++k) b[static_cast<std::size_t>(k)] = 1 << k;
     return b;
 }();
 
