@@ -1,12 +1,12 @@
 # Types of the extension module; bvid re-exports everything here.
 import sys
-from typing import Final, Iterable, List, Literal, Optional, Union, overload
+from typing import Any, Final, Iterable, List, Literal, Optional, Union, overload
 
 if sys.version_info >= (3, 12):
     from collections.abc import Buffer as _Buffer
 else:
     # Integer buffers: NumPy arrays, array.array, memoryview and the like.
-    from typing import Any as _Buffer
+    _Buffer = Any
 
 MAX_AID: Final[int]
 __version__: Final[str]
@@ -19,11 +19,11 @@ def encode_many(aids: Union[Iterable[int], _Buffer], errors: Literal["raise"] = 
 @overload
 def encode_many(aids: Union[Iterable[int], _Buffer], errors: Literal["none"]) -> List[Optional[str]]: ...
 @overload
-def encode_many(aids: Union[Iterable[int], _Buffer], errors: str = ...) -> List[Optional[str]]: ...
+def encode_many(aids: Union[Iterable[int], _Buffer], errors: str) -> List[Any]: ...
 @overload
 def decode_many(bvids: Iterable[str], errors: Literal["raise"] = ...) -> List[int]: ...
 @overload
 def decode_many(bvids: Iterable[str], errors: Literal["none"]) -> List[Optional[int]]: ...
 @overload
-def decode_many(bvids: Iterable[str], errors: str = ...) -> List[Optional[int]]: ...
+def decode_many(bvids: Iterable[str], errors: str) -> List[Any]: ...
 def convert_text(text: str, to: Optional[Literal["bv", "av"]] = None) -> str: ...

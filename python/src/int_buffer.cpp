@@ -14,25 +14,9 @@ namespace bvid_python {
 
 namespace {
 
-// A buffer held for reading, released when done.
-class HeldBuffer {
-public:
-    explicit HeldBuffer(PyObject* object) {
-        if (PyObject_GetBuffer(object, &view_, PyBUF_RECORDS_RO) != 0) throw PythonError{};
-    }
-    ~HeldBuffer() { PyBuffer_Release(&view_); }
-    HeldBuffer(const HeldBuffer&) = delete;
-    HeldBuffer& operator=(const HeldBuffer&) = delete;
-    [[nodiscard]] const Py_buffer& view() const noexcept { return view_; }
-
-private:
-    Py_buffer view_{};
-};
-
 struct IntegerLayout {
-    std::size_t size = 0;
     bool is_signed = false;
-    bool swapped = false;  // byte order other than this machine's
+    bool swapped = false;
 };
 
 // The layout of one integer in struct module notation: an optional byte
@@ -40,7 +24,6 @@ struct IntegerLayout {
 // other format. The item size comes from the buffer.
 bool integer_layout(std::string_view format, std::size_t item_size, IntegerLayout& layout) {
     constexpr bool little_endian = std::endian::native == std::endian::little;
-    layout.swapped = false;
     if (!format.empty() && std::string_view("@=<>!").find(format.front()) != std::string_view::npos) {
         const char order = format.front();
         format.remove_prefix(1);
@@ -51,7 +34,6 @@ bool integer_layout(std::string_view format, std::size_t item_size, IntegerLayou
     if (format.size() != 1 || std::string_view("bBhHiIlLqQnN").find(format.front()) == std::string_view::npos)
         return false;
     layout.is_signed = format.front() >= 'a';
-    layout.size = item_size;
     return item_size == 1 || item_size == 2 || item_size == 4 || item_size == 8;
 }
 
@@ -66,52 +48,74 @@ Integer load(const char* bytes, bool swapped) noexcept {
 }
 
 template <typename Integer>
-void append_all(const Py_buffer& view, bool swapped, std::vector<Aid>& aids) {
-    const auto* at = static_cast<const char*>(view.buf);
-    const Py_ssize_t stride = view.strides ? view.strides[0] : view.itemsize;
-    for (Py_ssize_t i = 0; i < view.shape[0]; ++i, at += stride) {
+void read_numbers(const char* at, Py_ssize_t stride, bool swapped, Aid* out, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i, at += stride) {
         const Integer value = load<Integer>(at, swapped);
         if constexpr (std::is_signed_v<Integer>)
-            aids.push_back(aid_from_signed(value));
+            out[i] = aid_from_signed(value);
         else
-            aids.push_back(aid_from_unsigned(value));
+            out[i] = aid_from_unsigned(value);
     }
+}
+
+template <typename Signed, typename Unsigned>
+void read_numbers(bool is_signed, const char* at, Py_ssize_t stride, bool swapped, Aid* out,
+                  std::size_t count) noexcept {
+    if (is_signed)
+        read_numbers<Signed>(at, stride, swapped, out, count);
+    else
+        read_numbers<Unsigned>(at, stride, swapped, out, count);
 }
 
 }  // namespace
 
-bool read_int_buffer(PyObject* object, std::vector<Aid>& aids) {
-    if (!PyObject_CheckBuffer(object)) return false;
-    const HeldBuffer held(object);
-    const Py_buffer& view = held.view();
+std::unique_ptr<IntBufferReader> IntBufferReader::open(PyObject* object) {
+    if (!PyObject_CheckBuffer(object)) return nullptr;
+    std::unique_ptr<IntBufferReader> reader(new IntBufferReader);
+    if (PyObject_GetBuffer(object, &reader->view_, PyBUF_RECORDS_RO) != 0) {
+        reader->view_.obj = nullptr;  // nothing to release
+        throw PythonError{};
+    }
+    const Py_buffer& view = reader->view_;
     const std::string_view format = view.format ? view.format : "B";
     IntegerLayout layout;
     if (view.ndim == 0) raise_type_error("an iterable of AV numbers expected, not " + type_name(object));
     if (!integer_layout(format, static_cast<std::size_t>(view.itemsize), layout))
         raise_type_error("an array of integers expected for AV numbers, not one of format '" + std::string(format) +
-                             "'");
+                         "'");
     if (view.ndim != 1)
         raise_value_error("a one-dimensional array expected, not one of " + std::to_string(view.ndim) +
-                              " dimensions");
-    aids.reserve(aids.size() + static_cast<std::size_t>(view.shape[0]));
-    switch (layout.size) {
+                          " dimensions");
+    reader->item_size_ = static_cast<std::size_t>(view.itemsize);
+    reader->is_signed_ = layout.is_signed;
+    reader->swapped_ = layout.swapped;
+    return reader;
+}
+
+IntBufferReader::~IntBufferReader() {
+    if (view_.obj) PyBuffer_Release(&view_);
+}
+
+std::size_t IntBufferReader::read(Aid* out, std::size_t room) noexcept {
+    const std::size_t count = std::min(room, size() - position_);
+    const Py_ssize_t stride = view_.strides ? view_.strides[0] : view_.itemsize;
+    const char* at = static_cast<const char*>(view_.buf) + static_cast<Py_ssize_t>(position_) * stride;
+    switch (item_size_) {
         case 1:
-            layout.is_signed ? append_all<std::int8_t>(view, false, aids) : append_all<std::uint8_t>(view, false, aids);
+            read_numbers<std::int8_t, std::uint8_t>(is_signed_, at, stride, false, out, count);
             break;
         case 2:
-            layout.is_signed ? append_all<std::int16_t>(view, layout.swapped, aids)
-                             : append_all<std::uint16_t>(view, layout.swapped, aids);
+            read_numbers<std::int16_t, std::uint16_t>(is_signed_, at, stride, swapped_, out, count);
             break;
         case 4:
-            layout.is_signed ? append_all<std::int32_t>(view, layout.swapped, aids)
-                             : append_all<std::uint32_t>(view, layout.swapped, aids);
+            read_numbers<std::int32_t, std::uint32_t>(is_signed_, at, stride, swapped_, out, count);
             break;
         default:
-            layout.is_signed ? append_all<std::int64_t>(view, layout.swapped, aids)
-                             : append_all<std::uint64_t>(view, layout.swapped, aids);
+            read_numbers<std::int64_t, std::uint64_t>(is_signed_, at, stride, swapped_, out, count);
             break;
     }
-    return true;
+    position_ += count;
+    return count;
 }
 
 }  // namespace bvid_python

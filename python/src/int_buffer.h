@@ -2,18 +2,41 @@
 // read without a Python object for each.
 #pragma once
 
-#include <vector>
+#include <cstddef>
+#include <memory>
 
 #include "aid.h"
 #include "python_ref.h"
 
 namespace bvid_python {
 
-// Appends the numbers of a one-dimensional buffer of integers (any size,
-// signed or not, either byte order) to aids and returns true; returns false,
-// with nothing read, for an object that exports no buffer. TypeError for a
-// buffer of anything else (floats, bools, structures), ValueError for a
-// buffer of more than one dimension.
-[[nodiscard]] bool read_int_buffer(PyObject* object, std::vector<Aid>& aids);
+// Reads a one-dimensional buffer of integers (any size, signed or not, either
+// byte order, any stride) a block at a time. The buffer stays held, so its
+// owner cannot resize it, until the reader goes.
+class IntBufferReader {
+public:
+    // A reader, or nullptr for an object that exports no buffer. TypeError
+    // for a buffer of anything but integers (floats, bools, structures) or of
+    // no dimension, ValueError for one of more than one dimension.
+    [[nodiscard]] static std::unique_ptr<IntBufferReader> open(PyObject* object);
+
+    ~IntBufferReader();
+    IntBufferReader(const IntBufferReader&) = delete;
+    IntBufferReader& operator=(const IntBufferReader&) = delete;
+
+    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(view_.shape[0]); }
+
+    // Reads the next numbers, at most `room` of them, into out; returns how many.
+    std::size_t read(Aid* out, std::size_t room) noexcept;
+
+private:
+    IntBufferReader() = default;
+
+    Py_buffer view_{};
+    std::size_t item_size_ = 0;
+    bool is_signed_ = false;
+    bool swapped_ = false;  // byte order other than this machine's
+    std::size_t position_ = 0;
+};
 
 }  // namespace bvid_python

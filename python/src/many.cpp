@@ -1,5 +1,6 @@
 #include "many.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -16,6 +17,27 @@ namespace bvid_python {
 
 namespace {
 
+// Identifiers are read, converted and handed back a block at a time: the
+// buffers stay small and warm in the cache, whatever the input's length.
+constexpr std::size_t block_size = std::size_t{1} << 16;
+
+// Smaller blocks are converted holding the GIL: letting it go and taking it
+// back (perhaps waiting for another thread) costs more than converting them.
+constexpr std::size_t min_block_without_gil = 1024;
+
+// The most list slots reserved ahead on an iterable's length hint.
+constexpr std::size_t max_reserved_items = std::size_t{1} << 24;
+
+template <typename Convert>
+void convert_block(std::size_t count, Convert convert) {
+    if (count >= min_block_without_gil) {
+        const GilReleased unlocked;
+        convert();
+    } else {
+        convert();
+    }
+}
+
 std::string element_prefix(std::size_t index) { return "element " + std::to_string(index) + ": "; }
 
 [[noreturn]] void element_failure(std::size_t index, const std::string& why) {
@@ -27,27 +49,99 @@ void reject_single_str(PyObject* object, const char* what) {
         raise_type_error(std::string("an iterable of ") + what + " expected, not a single " + type_name(object));
 }
 
-// Calls take(index, item) for each item of an iterable, until take returns false.
-template <typename Take>
-void for_each_item(PyObject* iterable, Take take) {
-    const Ref iterator(checked(PyObject_GetIter(iterable)));
-    for (std::size_t index = 0;; ++index) {
-        const Ref item(PyIter_Next(iterator.get()));
-        if (!item) {
-            if (PyErr_Occurred()) throw PythonError{};
-            return;
-        }
-        if (!take(index, item.get())) return;
-    }
-}
-
-std::size_t length_hint(PyObject* iterable) {
+std::size_t reserved_items(PyObject* iterable) {
     const Py_ssize_t hint = PyObject_LengthHint(iterable, 0);
     if (hint < 0) {
         PyErr_Clear();
         return 0;
     }
-    return static_cast<std::size_t>(hint);
+    return std::min(static_cast<std::size_t>(hint), max_reserved_items);
+}
+
+// The items of an iterable, one at a time.
+class Items {
+public:
+    explicit Items(PyObject* iterable) : iterator_(checked(PyObject_GetIter(iterable))) {}
+
+    // The next item, or an empty Ref at the end; passes the iterable's exception on.
+    Ref next() {
+        if (ended_) return Ref();
+        Ref item(PyIter_Next(iterator_.get()));
+        if (!item) {
+            if (PyErr_Occurred()) throw PythonError{};
+            ended_ = true;
+        }
+        return item;
+    }
+    [[nodiscard]] bool ended() const noexcept { return ended_; }
+
+private:
+    Ref iterator_;
+    bool ended_ = false;
+};
+
+// The list returned: slots filled in order, reserved ahead or appended.
+class ResultList {
+public:
+    explicit ResultList(std::size_t reserved)
+        : list_(checked(PyList_New(static_cast<Py_ssize_t>(reserved)))), reserved_(reserved) {}
+
+    // Takes over item, a new reference (nullptr: a Python exception is set).
+    void add(PyObject* item) {
+        if (!item) throw PythonError{};
+        if (filled_ < reserved_) {
+            PyList_SET_ITEM(list_.get(), static_cast<Py_ssize_t>(filled_), item);
+        } else {
+            const int failed = PyList_Append(list_.get(), item);
+            Py_DECREF(item);
+            if (failed) throw PythonError{};
+        }
+        ++filled_;
+    }
+
+    // The list, without the slots reserved for items that never came.
+    Ref finish() {
+        if (filled_ < reserved_ && PyList_SetSlice(list_.get(), static_cast<Py_ssize_t>(filled_),
+                                                   static_cast<Py_ssize_t>(reserved_), nullptr) != 0)
+            throw PythonError{};
+        reserved_ = filled_;
+        return std::move(list_);
+    }
+
+private:
+    Ref list_;
+    std::size_t reserved_;
+    std::size_t filled_ = 0;
+};
+
+PyObject* new_none() noexcept {
+    Py_INCREF(Py_None);
+    return Py_None;
+}
+
+// A str of ASCII bytes, made without checking them again.
+PyObject* new_ascii(const char* bytes, std::size_t size) noexcept {
+    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(size), 127);
+    if (str) std::memcpy(PyUnicode_1BYTE_DATA(str), bytes, size);
+    return str;
+}
+
+// Reads up to `room` numbers of an iterable into out; returns how many. A
+// non-int raises TypeError; with OnError::raise a number without an id
+// raises ValueError. first_index: the index of the first number read.
+std::size_t read_aids(Items& items, std::size_t first_index, OnError mode, Aid* out, std::size_t room) {
+    std::size_t count = 0;
+    while (count < room) {
+        const Ref item = items.next();
+        if (!item) break;
+        if (!is_aid_type(item.get()))
+            raise_type_error(element_prefix(first_index + count) + aid_type_failure(item.get()));
+        out[count] = read_aid(item.get());
+        if (mode == OnError::raise && out[count].check != AidCheck::ok)
+            element_failure(first_index + count, aid_failure(out[count]));
+        ++count;
+    }
+    return count;
 }
 
 // The texts of many strs in one block of bytes.
@@ -56,6 +150,10 @@ public:
     void reserve(std::size_t count) {
         ends_.reserve(count);
         bytes_.reserve(count * bvid::id_length);
+    }
+    void clear() noexcept {
+        bytes_.clear();
+        ends_.clear();
     }
     void add(std::string_view text) {
         bytes_.append(text);
@@ -72,31 +170,6 @@ private:
     std::vector<std::size_t> ends_;
 };
 
-// A list of n items made by make(i), a new reference or nullptr with a Python
-// error set.
-template <typename Make>
-Ref make_list(std::size_t n, Make make) {
-    Ref list(checked(PyList_New(static_cast<Py_ssize_t>(n))));
-    for (std::size_t i = 0; i < n; ++i) {
-        PyObject* item = make(i);
-        if (!item) throw PythonError{};
-        PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), item);
-    }
-    return list;
-}
-
-PyObject* new_none() noexcept {
-    Py_INCREF(Py_None);
-    return Py_None;
-}
-
-// A str of ASCII bytes, made without checking them again.
-PyObject* new_ascii(const char* bytes, std::size_t size) noexcept {
-    PyObject* str = PyUnicode_New(static_cast<Py_ssize_t>(size), 127);
-    if (str) std::memcpy(PyUnicode_1BYTE_DATA(str), bytes, size);
-    return str;
-}
-
 }  // namespace
 
 OnError on_error(std::string_view errors) {
@@ -107,66 +180,71 @@ OnError on_error(std::string_view errors) {
 
 Ref encode_many(PyObject* aids, OnError mode) {
     reject_single_str(aids, "AV numbers");
-    std::vector<Aid> numbers;
-    if (!read_int_buffer(aids, numbers)) {
-        numbers.reserve(length_hint(aids));
-        for_each_item(aids, [&](std::size_t index, PyObject* item) {
-            if (!is_aid_type(item)) raise_type_error(element_prefix(index) + aid_type_failure(item));
-            numbers.push_back(read_aid(item));
-            if (mode == OnError::raise && numbers.back().check != AidCheck::ok)
-                element_failure(index, aid_failure(numbers.back()));
-            return true;
+    const std::unique_ptr<IntBufferReader> buffer = IntBufferReader::open(aids);
+    std::optional<Items> items;
+    if (!buffer) items.emplace(aids);
+    ResultList result(buffer ? buffer->size() : reserved_items(aids));
+
+    std::vector<Aid> numbers(block_size);
+    std::vector<char> ids(block_size * bvid::id_length);
+    for (std::size_t first_index = 0;; ) {
+        const std::size_t count = buffer ? buffer->read(numbers.data(), block_size)
+                                         : read_aids(*items, first_index, mode, numbers.data(), block_size);
+        if (count == 0) break;
+        if (mode == OnError::raise) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (numbers[i].check != AidCheck::ok) element_failure(first_index + i, aid_failure(numbers[i]));
+        }
+        convert_block(count, [&] {
+            for (std::size_t i = 0; i < count; ++i)
+                if (numbers[i].check == AidCheck::ok && !bvid::encode_to(numbers[i].value, &ids[i * bvid::id_length]))
+                    numbers[i].check = AidCheck::too_large;
         });
+        for (std::size_t i = 0; i < count; ++i)
+            result.add(numbers[i].check == AidCheck::ok ? new_ascii(&ids[i * bvid::id_length], bvid::id_length)
+                                                        : new_none());
+        first_index += count;
     }
-    if (mode == OnError::raise) {
-        for (std::size_t i = 0; i < numbers.size(); ++i)
-            if (numbers[i].check != AidCheck::ok) element_failure(i, aid_failure(numbers[i]));
-    }
-
-    std::vector<char> ids(numbers.size() * bvid::id_length);
-    {
-        const GilReleased unlocked;
-        for (std::size_t i = 0; i < numbers.size(); ++i)
-            if (numbers[i].check == AidCheck::ok && !bvid::encode_to(numbers[i].value, &ids[i * bvid::id_length]))
-                numbers[i].check = AidCheck::too_large;
-    }
-
-    return make_list(numbers.size(), [&](std::size_t i) {
-        return numbers[i].check == AidCheck::ok ? new_ascii(&ids[i * bvid::id_length], bvid::id_length) : new_none();
-    });
+    return result.finish();
 }
 
 Ref decode_many(PyObject* bvids, OnError mode) {
     reject_single_str(bvids, "BV ids");
+    Items items(bvids);
+    ResultList result(reserved_items(bvids));
+
     Texts texts;
-    texts.reserve(length_hint(bvids));
+    texts.reserve(block_size);
+    std::vector<std::uint64_t> numbers(block_size);
+    std::vector<std::uint8_t> decoded(block_size);
     // A wrong type ends the reading; a bad id before it is still reported first.
     std::optional<std::string> type_failure;
-    for_each_item(bvids, [&](std::size_t index, PyObject* item) {
-        if (!PyUnicode_Check(item)) {
-            type_failure = element_prefix(index) + "a str expected for a BV id, not " + type_name(item);
-            return false;
+    for (std::size_t first_index = 0; !items.ended() && !type_failure;) {
+        texts.clear();
+        while (texts.size() < block_size) {
+            const Ref item = items.next();
+            if (!item) break;
+            if (!PyUnicode_Check(item.get())) {
+                type_failure = element_prefix(first_index + texts.size()) + "a str expected for a BV id, not " +
+                               type_name(item.get());
+                break;
+            }
+            texts.add(Utf8(item.get()).view());
         }
-        texts.add(Utf8(item).view());
-        return true;
-    });
-
-    std::vector<std::uint64_t> numbers(texts.size());
-    std::vector<std::uint8_t> decoded(texts.size());
-    {
-        const GilReleased unlocked;
-        for (std::size_t i = 0; i < texts.size(); ++i) decoded[i] = bvid::decode(texts[i], numbers[i]);
-    }
-
-    if (mode == OnError::raise) {
-        for (std::size_t i = 0; i < texts.size(); ++i)
-            if (!decoded[i]) element_failure(i, decode_failure(texts[i]));
+        const std::size_t count = texts.size();
+        convert_block(count, [&] {
+            for (std::size_t i = 0; i < count; ++i) decoded[i] = bvid::decode(texts[i], numbers[i]);
+        });
+        if (mode == OnError::raise) {
+            for (std::size_t i = 0; i < count; ++i)
+                if (!decoded[i]) element_failure(first_index + i, decode_failure(texts[i]));
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            result.add(decoded[i] ? PyLong_FromUnsignedLongLong(numbers[i]) : new_none());
+        first_index += count;
     }
     if (type_failure) raise_type_error(*type_failure);
-
-    return make_list(texts.size(), [&](std::size_t i) {
-        return decoded[i] ? PyLong_FromUnsignedLongLong(numbers[i]) : new_none();
-    });
+    return result.finish();
 }
 
 }  // namespace bvid_python

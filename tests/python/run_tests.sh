@@ -8,6 +8,7 @@
 set -euo pipefail
 source_dir=$1
 bvconv=${2:-}
+[ -z "$bvconv" ] || [ -x "$bvconv" ] || { echo "no program $bvconv: reasons not compared with bvconv's" >&2; bvconv=; }
 python=/usr/bin/python3  # Debian's; a python elsewhere on PATH may lack the packages
 
 missing=()

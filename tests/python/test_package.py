@@ -57,3 +57,23 @@ def test_the_examples_in_the_docstrings_work():
         for test in finder.find(getattr(bvid, name), name, globs=vars(bvid).copy()):
             result = doctest.DocTestRunner().run(test)
             assert result.failed == 0, name
+
+
+def test_the_stubs_type_check_a_use_of_the_package(tmp_path):
+    api = __import__("pytest").importorskip("mypy.api")
+    program = tmp_path / "use.py"
+    program.write_text(
+        "import array\n"
+        "import bvid\n"
+        "a: str = bvid.encode(1)\n"
+        "b: int = bvid.decode('BV17x411w7KC') + bvid.parse('av1') + bvid.MAX_AID\n"
+        "c: list[str] = bvid.encode_many(array.array('q', [1]))\n"
+        "d: list[str | None] = bvid.encode_many([1], errors='none')\n"
+        "e: list[int | None] = bvid.decode_many(iter(['x']), errors='none')\n"
+        "f: str = bvid.convert_text('x', to='av') + bvid.__version__\n"
+        "wrong: int = bvid.encode(1)\n",
+        encoding="utf-8",
+    )
+    report, _, status = api.run(["--strict", "--no-incremental", "--cache-dir", os.devnull, str(program)])
+    assert status == 1
+    assert report.count("error:") == 1 and "use.py:9:" in report, report
