@@ -7,6 +7,7 @@ from pathlib import Path
 
 from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
 from setuptools import setup
+from setuptools.command.egg_info import egg_info
 
 LIBRARY = Path("bvid")
 
@@ -30,4 +31,19 @@ core = Pybind11Extension(
     cxx_std=20,
 )
 
-setup(version=library_version(), ext_modules=[core], cmdclass={"build_ext": build_ext})
+
+
+class egg_info_in_build(egg_info):
+    """Writes the package's metadata under build/, not into the source tree."""
+
+    def initialize_options(self):
+        super().initialize_options()
+        Path("build").mkdir(exist_ok=True)
+        self.egg_base = "build"
+
+
+setup(
+    version=library_version(),
+    ext_modules=[core],
+    cmdclass={"build_ext": build_ext, "egg_info": egg_info_in_build},
+)

@@ -35,12 +35,13 @@ BVID_SOURCE_DIR="$work/clone" BVID_INSTALLED_IN="$work/venv" BVCONV="$bvconv" \
 # The source distribution: made from a second clone, so the build above leaves nothing in it.
 git clone --quiet "$source_dir" "$work/sdist-clone"
 (cd "$work/sdist-clone" && "$work/venv/bin/python" setup.py --quiet sdist --dist-dir "$work/dist" >/dev/null 2>&1)
-contents=$(tar -tzf "$work"/dist/bvid-*.tar.gz | cut -d/ -f2- | sort)
-for expected in pyproject.toml setup.py bvid/include/bvid/id51.h bvid/src/parse.cpp python/src/module.cpp \
-    python/bvid/__init__.py python/bvid/_core.pyi python/bvid/py.typed; do
-  grep -qx "$expected" <<<"$contents" || { echo "source distribution lacks $expected"; exit 1; }
-done
-if grep -E '^(src|tools|tests|bench|fuzz|scripts)/' <<<"$contents"; then
+contents=$(tar -tzf "$work"/dist/bvid-*.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
+needed=$(git -C "$work/sdist-clone" ls-files pyproject.toml setup.py bvid/include bvid/src python | sort)
+if lacking=$(comm -23 <(echo "$needed") <(echo "$contents")) && [ -n "$lacking" ]; then
+  echo "source distribution lacks:"; echo "$lacking"
+  exit 1
+fi
+if grep -E '^(src|tools|tests|bench|fuzz|scripts|cmake)/|^README.md$|CMakeLists.txt$' <<<"$contents"; then
   echo "source distribution holds more than the library and the package"
   exit 1
 fi
