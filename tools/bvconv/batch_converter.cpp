@@ -6,6 +6,7 @@
 
 #include "bvid/id51.h"
 #include "fast_lines.h"
+#include "input_reader.h"
 #include "platform_io.h"
 
 namespace bvconv {
@@ -109,6 +110,7 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
 void LineStream::finish_last_line(std::string_view line) { convert_general(line); }
 
 Outcome LineStream::run(int fd) {
+    InputReader input(fd, read_size, true);
     char* const base = buffer_.get();
     std::size_t held = 0;       // bytes of an unfinished line at base
     bool skipping = false;      // inside a line already reported as too long
@@ -119,7 +121,7 @@ Outcome LineStream::run(int fd) {
             messages_.write_out();
             if (!out_.write_out()) break;
         }
-        const io::ReadResult got = io::read_some(fd, base + held, read_size);
+        const io::ReadResult got = input.read(base + held);
         if (got.error != 0) {
             // The line being read is cut off: never convert a fragment.
             outcome_.read_failed = true;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "input_reader.h"
 #include "platform_io.h"
 
 namespace bvconv {
@@ -12,6 +13,7 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
                            Messages& messages) {
     constexpr std::size_t read_size = 2 * text_piece_size;
     const std::unique_ptr<char[]> buffer(new char[read_size]);
+    InputReader input(fd, read_size, true);
     bvid::TextRewriter rewriter(target, encoding);
     TextOutcome outcome;
     unsigned long long line_ends = 0;  // for naming the line a read error cuts off
@@ -21,7 +23,7 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
             messages.write_out();
             if (!out.write_out()) break;
         }
-        const io::ReadResult got = io::read_some(fd, buffer.get(), read_size);
+        const io::ReadResult got = input.read(buffer.get());
         if (got.error != 0) {
             outcome.read_failed = true;
             messages.say("line " + std::to_string(line_ends + 1) + ": cannot read the input: " +
