@@ -85,8 +85,8 @@ std::string id_of(std::uint64_t av) {
 }
 
 // Chinese characters: UTF-8 from sentences, or GBK double-byte characters
-// (most of them common ones, some from the extension whose trailing byte
-// lies in the ASCII range, letters included).
+// (most of them common ones, one in 200 from the extension whose trailing
+// byte lies in the ASCII range, letters included).
 std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encoding) {
     static const std::string utf8[] = {
         "这个视频真的很好看，推荐大家去看一下。", "昨天晚上和朋友一起看了直播，弹幕非常热闹。",
@@ -97,12 +97,12 @@ std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encodin
     const std::size_t characters = 8 + random() % 20;
     for (std::size_t i = 0; i < characters; ++i) {
         const std::uint64_t r = random();
-        if (r % 20 == 0) {
-            sentence += static_cast<char>(0x81 + r / 20 % 32);
-            sentence += static_cast<char>(0x40 + r / 640 % 63);
+        if (r % 200 == 0) {
+            sentence += static_cast<char>(0x81 + r / 200 % 32);
+            sentence += static_cast<char>(0x40 + r / 6400 % 63);
         } else {
-            sentence += static_cast<char>(0xB0 + r / 20 % 40);
-            sentence += static_cast<char>(0xA1 + r / 800 % 94);
+            sentence += static_cast<char>(0xB0 + r / 200 % 40);
+            sentence += static_cast<char>(0xA1 + r / 8000 % 94);
         }
     }
     return sentence + "\xA1\xA3";  // 。

@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "bvid/id51.h"
 #include "decimal.h"
@@ -70,6 +72,7 @@ struct Progress {
     bool word_before = false;  // whether the character before `committed` is a letter or digit
 };
 
+template <typename Scans>
 class Rewrite {
 public:
     Rewrite(const char* text, std::size_t size, bool at_end, Target target, char* out) noexcept
@@ -86,16 +89,17 @@ public:
     Progress gbk(bool word_before) noexcept {
         std::size_t run = 0;  // start of the current ASCII run
         for (;;) {
-            const std::size_t high = detail::best_scans.find_high_byte(text_, run, size_);
+            const std::size_t high = Scans::find_high_byte(text_, run, size_);
             const std::size_t stop = scan_words(run, word_before, high);
             if (stop < high) return finish(stop, false);  // a word held at the end
             if (high == size_) return finish(size_, last_is_word_byte(run, word_before));
+            // From a character boundary, a run of bytes 0x81-0xFE is double-byte
+            // characters, two bytes each; what ends the run is read a
+            // character at a time.
             std::size_t at = high;
             while (at < size_ && static_cast<unsigned char>(text_[at]) >= 0x80) {
-                if (at + 8 <= size_ && detail::eight_double_byte_halves(text_ + at)) {
-                    at += 8;
-                    continue;
-                }
+                at += (Scans::skip_double_byte_halves(text_, at, size_) - at) & ~std::size_t{1};
+                if (at == size_ || static_cast<unsigned char>(text_[at]) < 0x80) break;
                 const std::size_t length = gbk_character_length(text_ + at, size_ - at, at_end_);
                 if (length == 0) return finish(at, false);  // a character cut off at the end
                 at += length;
@@ -119,7 +123,7 @@ private:
         const bool more_to_come = end == size_ && !at_end_;
         std::size_t at = from;
         for (;;) {
-            const std::size_t start = detail::best_scans.find_candidate(text_, at, end);
+            const std::size_t start = Scans::find_candidate(text_, at, end);
             if (start == end) {
                 // A lone "a" or "b" at the very end may yet be followed by "v".
                 const std::size_t last = end - 1;
@@ -227,10 +231,54 @@ private:
     std::size_t written_ = 0;  // bytes written to out_
 };
 
+template <typename Scans>
+Progress rewrite_with(const char* text, std::size_t size, bool at_end, bool word_before, Target target,
+                      TextEncoding encoding, char* out) noexcept {
+    Rewrite<Scans> rewrite(text, size, at_end, target, out);
+    return encoding == TextEncoding::gbk ? rewrite.gbk(word_before) : rewrite.utf8(word_before);
+}
+
+// The widest scan the processor has, unless BVID_TEXT_SCAN names a narrower
+// one the tests ask for ("bytes", "swar", "sse2" or "avx2").
+detail::ScanKind chosen_scan() noexcept {
+    static const detail::ScanKind kind = [] {
+#if defined(_MSC_VER)
+#pragma warning(suppress : 4996)  // getenv: only read, once
+#endif
+        const char* name = std::getenv("BVID_TEXT_SCAN");
+        const std::string_view asked = name != nullptr ? name : "";
+        const std::pair<std::string_view, detail::ScanKind> kinds[] = {{"bytes", detail::ScanKind::bytes},
+                                                                       {"swar", detail::ScanKind::swar},
+                                                                       {"sse2", detail::ScanKind::sse2},
+                                                                       {"avx2", detail::ScanKind::avx2}};
+        for (const auto& [kind_name, kind_value] : kinds)
+            if (asked == kind_name && detail::scan_available(kind_value)) return kind_value;
+        return detail::widest_scan();
+    }();
+    return kind;
+}
+
 Progress rewrite(const char* text, std::size_t size, bool at_end, bool word_before, Target target,
                  TextEncoding encoding, char* out) noexcept {
-    Rewrite rewrite(text, size, at_end, target, out);
-    return encoding == TextEncoding::gbk ? rewrite.gbk(word_before) : rewrite.utf8(word_before);
+    switch (chosen_scan()) {
+        case detail::ScanKind::bytes:
+            return rewrite_with<detail::ByteScans>(text, size, at_end, word_before, target, encoding, out);
+        case detail::ScanKind::swar:
+            break;
+        case detail::ScanKind::sse2:
+#if BVID_HAVE_SSE2
+            return rewrite_with<detail::Sse2Scans>(text, size, at_end, word_before, target, encoding, out);
+#else
+            break;
+#endif
+        case detail::ScanKind::avx2:
+#if BVID_HAVE_AVX2
+            return rewrite_with<detail::Avx2Scans>(text, size, at_end, word_before, target, encoding, out);
+#else
+            break;
+#endif
+    }
+    return rewrite_with<detail::SwarScans>(text, size, at_end, word_before, target, encoding, out);
 }
 
 }  // namespace

@@ -1,21 +1,33 @@
-// Wide scans over text for the rewriter: where an identifier may start
-// ("av" or "bv" in any case) and where a run of ASCII bytes ends. Each scan
-// exists as a byte loop, on 8-byte words (SWAR, any machine) and, where the
-// compiler targets it, on 16-byte SSE2 vectors; the rewriter takes the
-// widest one the build has (best_scans), the tests hold them against each
-// other. Internal to the library: not installed.
+// Wide scans over text for the rewriter:
+//   - where an identifier may start ("av" or "bv", either letter in either case);
+//   - where a run of ASCII bytes ends;
+//   - how long a run of bytes 0x81-0xFE is (in GBK text, from a character
+//     boundary, pairs of them are double-byte characters).
+// Each scan exists as a byte loop (the reference), on 8-byte words (SWAR, any
+// machine), on 16-byte SSE2 vectors where the compiler targets them, and on
+// 32-byte AVX2 vectors where the compiler can build them and the processor
+// has them (asked at run time). Internal to the library: not installed.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define BVID_HAVE_SSE2 1
 #else
 #define BVID_HAVE_SSE2 0
+#endif
+
+#if BVID_HAVE_SSE2 && (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define BVID_HAVE_AVX2 1
+#define BVID_TARGET_AVX2 __attribute__((target("avx2")))
+#else
+#define BVID_HAVE_AVX2 0
 #endif
 
 namespace bvid::detail {
@@ -26,22 +38,34 @@ namespace bvid::detail {
     return (f == 'a' || f == 'b') && static_cast<unsigned char>(second | 0x20) == 'v';
 }
 
+[[nodiscard]] constexpr bool is_double_byte_half(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
 // ---- byte loops: the reference for the wide scans --------------------------
 
-// The first j in [from, end - 1) where text[j], text[j + 1] is a candidate
-// pair; end when there is none. Reads only text[from, end).
-[[nodiscard]] inline std::size_t find_candidate_bytes(const char* text, std::size_t from, std::size_t end) noexcept {
-    for (std::size_t j = from; j + 1 < end; ++j)
-        if (is_candidate_pair(text[j], text[j + 1])) return j;
-    return end;
-}
-
-// The first j in [from, end) with text[j] >= 0x80; end when there is none.
-[[nodiscard]] inline std::size_t find_high_byte_bytes(const char* text, std::size_t from, std::size_t end) noexcept {
-    for (std::size_t j = from; j < end; ++j)
-        if (static_cast<unsigned char>(text[j]) >= 0x80) return j;
-    return end;
-}
+struct ByteScans {
+    // The first j in [from, end - 1) where text[j], text[j + 1] is a
+    // candidate pair; end when there is none. Reads only text[from, end).
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+        for (std::size_t j = from; j + 1 < end; ++j)
+            if (is_candidate_pair(text[j], text[j + 1])) return j;
+        return end;
+    }
+    // The first j in [from, end) with text[j] >= 0x80; end when there is none.
+    static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
+        for (std::size_t j = from; j < end; ++j)
+            if (static_cast<unsigned char>(text[j]) >= 0x80) return j;
+        return end;
+    }
+    // The first j in [from, end) with text[j] outside 0x81-0xFE; end when none.
+    static std::size_t skip_double_byte_halves(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        while (j < end && is_double_byte_half(text[j])) ++j;
+        return j;
+    }
+};
 
 // ---- SWAR: eight bytes in the lanes of a 64-bit word ------------------------
 
@@ -67,89 +91,170 @@ inline constexpr std::uint64_t low_seven = lanes_of(0x7F);
     return ~(((word & low_seven) + low_seven) | word | low_seven);
 }
 
-// High bits of the lanes i where text[i], text[i + 1] is a candidate pair.
-// Reads text[0, 9).
-[[nodiscard]] inline std::uint64_t candidate_lanes(const char* text) noexcept {
-    const std::uint64_t first = load_lanes(text) | lanes_of(0x20);
-    const std::uint64_t second = load_lanes(text + 1) | lanes_of(0x20);
-    return (zero_lanes(first ^ lanes_of('a')) | zero_lanes(first ^ lanes_of('b'))) & zero_lanes(second ^ lanes_of('v'));
+[[nodiscard]] constexpr std::size_t first_lane(std::uint64_t high_bits_set) noexcept {
+    return static_cast<std::size_t>(std::countr_zero(high_bits_set)) / 8;
 }
 
-[[nodiscard]] inline std::size_t find_candidate_swar(const char* text, std::size_t from, std::size_t end) noexcept {
-    std::size_t j = from;
-    for (; j + 9 <= end; j += 8)
-        if (const std::uint64_t hits = candidate_lanes(text + j); hits != 0)
-            return j + static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-    return find_candidate_bytes(text, j, end);
-}
-
-[[nodiscard]] inline std::size_t find_high_byte_swar(const char* text, std::size_t from, std::size_t end) noexcept {
-    std::size_t j = from;
-    for (; j + 8 <= end; j += 8)
-        if (const std::uint64_t high = load_lanes(text + j) & high_bits; high != 0)
-            return j + static_cast<std::size_t>(std::countr_zero(high)) / 8;
-    return find_high_byte_bytes(text, j, end);
-}
-
-// True when all eight bytes at text lie in 0x81-0xFE: four GBK double-byte
-// characters when text[0] starts a character.
-[[nodiscard]] inline bool eight_double_byte_halves(const char* text) noexcept {
-    const std::uint64_t word = load_lanes(text);
-    return (word & high_bits) == high_bits && (zero_lanes(word ^ high_bits) | zero_lanes(~word)) == 0;
-}
+struct SwarScans {
+    // High bits of the lanes i where text[i], text[i + 1] is a candidate
+    // pair. Reads text[0, 9).
+    static std::uint64_t candidate_lanes(const char* text) noexcept {
+        const std::uint64_t first = load_lanes(text) | lanes_of(0x20);
+        const std::uint64_t second = load_lanes(text + 1) | lanes_of(0x20);
+        return (zero_lanes(first ^ lanes_of('a')) | zero_lanes(first ^ lanes_of('b'))) &
+               zero_lanes(second ^ lanes_of('v'));
+    }
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 9 <= end; j += 8)
+            if (const std::uint64_t hits = candidate_lanes(text + j); hits != 0) return j + first_lane(hits);
+        return ByteScans::find_candidate(text, j, end);
+    }
+    static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 8 <= end; j += 8)
+            if (const std::uint64_t high = load_lanes(text + j) & high_bits; high != 0) return j + first_lane(high);
+        return ByteScans::find_high_byte(text, j, end);
+    }
+    static std::size_t skip_double_byte_halves(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 8 <= end; j += 8) {
+            const std::uint64_t word = load_lanes(text + j);
+            const std::uint64_t outside = (~word & high_bits) | zero_lanes(word ^ high_bits) | zero_lanes(~word);
+            if (outside != 0) return j + first_lane(outside);
+        }
+        return ByteScans::skip_double_byte_halves(text, j, end);
+    }
+};
 
 // ---- SSE2: sixteen bytes a step ---------------------------------------------
 
 #if BVID_HAVE_SSE2
-[[nodiscard]] inline unsigned candidate_mask_sse2(const char* text) noexcept {
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    const __m128i first = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), case_bit);
-    const __m128i second = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 1)), case_bit);
-    const __m128i a_or_b =
-        _mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('a')), _mm_cmpeq_epi8(first, _mm_set1_epi8('b')));
-    const __m128i v = _mm_cmpeq_epi8(second, _mm_set1_epi8('v'));
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a_or_b, v)));
-}
-
-[[nodiscard]] inline std::size_t find_candidate_sse2(const char* text, std::size_t from, std::size_t end) noexcept {
-    std::size_t j = from;
-    // Two vectors a step while the text is long: one branch for 32 bytes.
-    for (; j + 33 <= end; j += 32) {
-        const unsigned low = candidate_mask_sse2(text + j);
-        const unsigned high = candidate_mask_sse2(text + j + 16);
-        if ((low | high) != 0) return j + static_cast<std::size_t>(std::countr_zero(low | high << 16));
+struct Sse2Scans {
+    static __m128i load(const char* text) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text)); }
+    static unsigned candidate_mask(const char* text) noexcept {
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        const __m128i first = _mm_or_si128(load(text), case_bit);
+        const __m128i second = _mm_or_si128(load(text + 1), case_bit);
+        const __m128i a_or_b =
+            _mm_or_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8('a')), _mm_cmpeq_epi8(first, _mm_set1_epi8('b')));
+        const __m128i v = _mm_cmpeq_epi8(second, _mm_set1_epi8('v'));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a_or_b, v)));
     }
-    for (; j + 17 <= end; j += 16)
-        if (const unsigned hits = candidate_mask_sse2(text + j); hits != 0)
-            return j + static_cast<std::size_t>(std::countr_zero(hits));
-    return find_candidate_swar(text, j, end);
-}
-
-[[nodiscard]] inline std::size_t find_high_byte_sse2(const char* text, std::size_t from, std::size_t end) noexcept {
-    std::size_t j = from;
-    for (; j + 16 <= end; j += 16) {
-        const auto high = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j))));
-        if (high != 0) return j + static_cast<std::size_t>(std::countr_zero(high));
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        // Two vectors a step while the text is long: one branch for 32 bytes.
+        for (; j + 33 <= end; j += 32) {
+            const unsigned low = candidate_mask(text + j);
+            const unsigned high = candidate_mask(text + j + 16);
+            if ((low | high) != 0) return j + static_cast<std::size_t>(std::countr_zero(low | high << 16));
+        }
+        for (; j + 17 <= end; j += 16)
+            if (const unsigned hits = candidate_mask(text + j); hits != 0)
+                return j + static_cast<std::size_t>(std::countr_zero(hits));
+        return SwarScans::find_candidate(text, j, end);
     }
-    return find_high_byte_swar(text, j, end);
-}
+    static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 16 <= end; j += 16)
+            if (const auto high = static_cast<unsigned>(_mm_movemask_epi8(load(text + j))); high != 0)
+                return j + static_cast<std::size_t>(std::countr_zero(high));
+        return SwarScans::find_high_byte(text, j, end);
+    }
+    static std::size_t skip_double_byte_halves(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 16 <= end; j += 16) {
+            const __m128i bytes = load(text + j);
+            const __m128i edge = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0x80))),
+                                              _mm_cmpeq_epi8(bytes, _mm_set1_epi8(static_cast<char>(0xFF))));
+            const auto inside = static_cast<unsigned>(_mm_movemask_epi8(bytes) & ~_mm_movemask_epi8(edge));
+            if (inside != 0xFFFF) return j + static_cast<std::size_t>(std::countr_one(inside));
+        }
+        return SwarScans::skip_double_byte_halves(text, j, end);
+    }
+};
+#endif
+
+// ---- AVX2: thirty-two bytes a step, when the processor has it ---------------
+
+#if BVID_HAVE_AVX2
+struct Avx2Scans {
+    BVID_TARGET_AVX2 static __m256i load(const char* text) noexcept {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(text));
+    }
+    BVID_TARGET_AVX2 static std::uint32_t candidate_mask(const char* text) noexcept {
+        const __m256i case_bit = _mm256_set1_epi8(0x20);
+        const __m256i first = _mm256_or_si256(load(text), case_bit);
+        const __m256i second = _mm256_or_si256(load(text + 1), case_bit);
+        const __m256i a_or_b = _mm256_or_si256(_mm256_cmpeq_epi8(first, _mm256_set1_epi8('a')),
+                                               _mm256_cmpeq_epi8(first, _mm256_set1_epi8('b')));
+        const __m256i v = _mm256_cmpeq_epi8(second, _mm256_set1_epi8('v'));
+        return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a_or_b, v)));
+    }
+    BVID_TARGET_AVX2 static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 65 <= end; j += 64) {
+            const std::uint64_t low = candidate_mask(text + j);
+            const std::uint64_t high = candidate_mask(text + j + 32);
+            if ((low | high) != 0) return j + static_cast<std::size_t>(std::countr_zero(low | high << 32));
+        }
+        for (; j + 33 <= end; j += 32)
+            if (const std::uint32_t hits = candidate_mask(text + j); hits != 0)
+                return j + static_cast<std::size_t>(std::countr_zero(hits));
+        return Sse2Scans::find_candidate(text, j, end);
+    }
+    BVID_TARGET_AVX2 static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 32 <= end; j += 32)
+            if (const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(load(text + j))); high != 0)
+                return j + static_cast<std::size_t>(std::countr_zero(high));
+        return Sse2Scans::find_high_byte(text, j, end);
+    }
+    BVID_TARGET_AVX2 static std::size_t skip_double_byte_halves(const char* text, std::size_t from,
+                                                                std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 32 <= end; j += 32) {
+            const __m256i bytes = load(text + j);
+            const __m256i edge =
+                _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80))),
+                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xFF))));
+            const auto inside = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)) &
+                                ~static_cast<std::uint32_t>(_mm256_movemask_epi8(edge));
+            if (inside != 0xFFFFFFFFu) return j + static_cast<std::size_t>(std::countr_one(inside));
+        }
+        return Sse2Scans::skip_double_byte_halves(text, j, end);
+    }
+};
+
+inline bool processor_has_avx2() noexcept { return __builtin_cpu_supports("avx2") != 0; }
 #endif
 
 // ---- the choice -----------------------------------------------------------
 
-struct Scans {
-    std::size_t (*find_candidate)(const char*, std::size_t, std::size_t) noexcept;
-    std::size_t (*find_high_byte)(const char*, std::size_t, std::size_t) noexcept;
-};
+enum class ScanKind { bytes, swar, sse2, avx2 };
 
-inline constexpr Scans byte_scans{find_candidate_bytes, find_high_byte_bytes};
-inline constexpr Scans swar_scans{find_candidate_swar, find_high_byte_swar};
-#if BVID_HAVE_SSE2
-inline constexpr Scans sse2_scans{find_candidate_sse2, find_high_byte_sse2};
-inline constexpr Scans best_scans = sse2_scans;
+// Whether this build and this processor have the scan.
+[[nodiscard]] inline bool scan_available(ScanKind kind) noexcept {
+    switch (kind) {
+        case ScanKind::bytes:
+        case ScanKind::swar:
+            return true;
+        case ScanKind::sse2:
+            return BVID_HAVE_SSE2 != 0;
+        case ScanKind::avx2:
+#if BVID_HAVE_AVX2
+            return processor_has_avx2();
 #else
-inline constexpr Scans best_scans = swar_scans;
+            return false;
 #endif
+    }
+    return false;
+}
+
+[[nodiscard]] inline ScanKind widest_scan() noexcept {
+    for (const ScanKind kind : {ScanKind::avx2, ScanKind::sse2})
+        if (scan_available(kind)) return kind;
+    return ScanKind::swar;
+}
 
 }  // namespace bvid::detail

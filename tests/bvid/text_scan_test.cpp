@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,48 +17,71 @@ namespace detail = bvid::detail;
 
 struct NamedScans {
     const char* name;
-    detail::Scans scans;
+    std::size_t (*find_candidate)(const char*, std::size_t, std::size_t) noexcept;
+    std::size_t (*find_high_byte)(const char*, std::size_t, std::size_t) noexcept;
+    std::size_t (*skip_double_byte_halves)(const char*, std::size_t, std::size_t) noexcept;
 };
 
+template <typename Scans>
+NamedScans named(const char* name) {
+    return {name, Scans::find_candidate, Scans::find_high_byte, Scans::skip_double_byte_halves};
+}
+
+// Every scan the build and the processor have, and a note of those missing.
 std::vector<NamedScans> wide_scans() {
-    std::vector<NamedScans> all = {{"swar", detail::swar_scans}};
+    std::vector<NamedScans> all = {named<detail::SwarScans>("swar")};
 #if BVID_HAVE_SSE2
-    all.push_back({"sse2", detail::sse2_scans});
+    all.push_back(named<detail::Sse2Scans>("sse2"));
+#endif
+#if BVID_HAVE_AVX2
+    if (detail::processor_has_avx2()) all.push_back(named<detail::Avx2Scans>("avx2"));
 #endif
     return all;
 }
 
-// Bytes that matter to the scans, and some that look close to them.
-std::string random_bytes(std::mt19937& random, std::size_t size) {
+TEST(TextScan, TheWidestScanIsAvailable) {
+    EXPECT_TRUE(detail::scan_available(detail::widest_scan()));
+    for (const auto& scans : wide_scans()) std::printf("scan tested: %s\n", scans.name);
+}
+
+// Bytes that matter to the scans, and some that look close to them; in
+// every other text mostly bytes 0x81-0xFE, as GBK text has them.
+std::string random_bytes(std::mt19937& random, std::size_t size, bool double_byte) {
     static const std::string interesting = std::string("aAbBvVcCwW \n\x80\xff\xe1\xc1\x7f", 17) + '\0';
-    std::uniform_int_distribution<int> coin(0, 3);
+    std::uniform_int_distribution<int> coin(0, 15);
     std::uniform_int_distribution<std::size_t> pick(0, interesting.size() - 1);
     std::uniform_int_distribution<int> any(0, 255);
+    std::uniform_int_distribution<int> half(0x81, 0xFE);
     std::string text(size, ' ');
-    for (char& c : text) c = coin(random) == 0 ? static_cast<char>(any(random)) : interesting[pick(random)];
+    for (char& c : text) {
+        const int toss = coin(random);
+        if (double_byte && toss != 0) c = static_cast<char>(half(random));
+        else c = toss < 4 ? static_cast<char>(any(random)) : interesting[pick(random)];
+    }
     return text;
 }
 
 TEST(TextScan, WideScansFindWhatTheByteLoopsFind) {
     std::mt19937 random(1);
     for (int round = 0; round < 3000; ++round) {
-        const std::string text = random_bytes(random, 1 + round % 97);
+        const std::string text = random_bytes(random, 1 + round % 97, round % 2 == 1);
         for (std::size_t from = 0; from <= text.size() && from < 20; ++from) {
             const std::size_t end = text.size() - (round % 3 == 0 ? 0 : std::min(text.size() - from, std::size_t{5}));
-            for (const auto& [name, scans] : wide_scans()) {
+            for (const auto& scans : wide_scans()) {
                 ASSERT_EQ(scans.find_candidate(text.data(), from, end),
-                          detail::find_candidate_bytes(text.data(), from, end))
-                    << name << " " << from << " " << end;
+                          detail::ByteScans::find_candidate(text.data(), from, end))
+                    << scans.name << " " << from << " " << end;
                 ASSERT_EQ(scans.find_high_byte(text.data(), from, end),
-                          detail::find_high_byte_bytes(text.data(), from, end))
-                    << name << " " << from << " " << end;
+                          detail::ByteScans::find_high_byte(text.data(), from, end))
+                    << scans.name << " " << from << " " << end;
+                ASSERT_EQ(scans.skip_double_byte_halves(text.data(), from, end),
+                          detail::ByteScans::skip_double_byte_halves(text.data(), from, end))
+                    << scans.name << " " << from << " " << end;
             }
         }
     }
 }
 
-// One "aV" in a plain stretch, at every place, with every pair of bytes
-// that comes close: only the real pairs are found.
 TEST(TextScan, OnePairAtEveryPlace) {
     const char firsts[] = {'a', 'A', 'b', 'B', 'c', '`', static_cast<char>(0xC1), '!'};  // 0xC1: 'A' and the high bit
     const char seconds[] = {'v', 'V', 'w', static_cast<char>(0xF6), '6'};
@@ -69,31 +93,27 @@ TEST(TextScan, OnePairAtEveryPlace) {
                     text[at] = first;
                     text[at + 1] = second;
                     const std::size_t expected = detail::is_candidate_pair(first, second) ? at : length;
-                    ASSERT_EQ(detail::find_candidate_bytes(text.data(), 0, length), expected);
-                    for (const auto& [name, scans] : wide_scans()) {
+                    ASSERT_EQ(detail::ByteScans::find_candidate(text.data(), 0, length), expected);
+                    for (const auto& scans : wide_scans()) {
                         ASSERT_EQ(scans.find_candidate(text.data(), 0, length), expected)
-                            << name << " " << length << " " << at << " " << int(first) << " " << int(second);
+                            << scans.name << " " << length << " " << at << " " << int(first) << " " << int(second);
                         // Not found when the stretch ends between the two bytes.
-                        ASSERT_EQ(scans.find_candidate(text.data(), 0, at + 1), at + 1) << name;
+                        ASSERT_EQ(scans.find_candidate(text.data(), 0, at + 1), at + 1) << scans.name;
                     }
                 }
 }
 
 TEST(TextScan, TheByteLoopsAreRight) {
-    EXPECT_EQ(detail::find_candidate_bytes("xxAvxx", 0, 6), 2u);
-    EXPECT_EQ(detail::find_candidate_bytes("xxAvxx", 3, 6), 6u);
-    EXPECT_EQ(detail::find_candidate_bytes("bV", 0, 2), 0u);
-    EXPECT_EQ(detail::find_candidate_bytes("cv aw", 0, 5), 5u);
-    EXPECT_EQ(detail::find_high_byte_bytes("ab\x80", 0, 3), 2u);
-    EXPECT_EQ(detail::find_high_byte_bytes("ab\x7f", 0, 3), 3u);
-}
-
-TEST(TextScan, EightDoubleByteHalves) {
-    EXPECT_TRUE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\xC3"));
-    EXPECT_FALSE(detail::eight_double_byte_halves("\x80\xFE\xB0\xA1\xC4\xE3\xBA\xC3"));
-    EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\xFF"));
-    EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\x61\xC4\xE3\xBA\xC3"));
-    EXPECT_FALSE(detail::eight_double_byte_halves("\x81\xFE\xB0\xA1\xC4\xE3\xBA\x00"));
+    using detail::ByteScans;
+    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 0, 6), 2u);
+    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 3, 6), 6u);
+    EXPECT_EQ(ByteScans::find_candidate("bV", 0, 2), 0u);
+    EXPECT_EQ(ByteScans::find_candidate("cv aw", 0, 5), 5u);
+    EXPECT_EQ(ByteScans::find_high_byte("ab\x80", 0, 3), 2u);
+    EXPECT_EQ(ByteScans::find_high_byte("ab\x7f", 0, 3), 3u);
+    EXPECT_EQ(ByteScans::skip_double_byte_halves("\x81\xFE\xB0\x80", 0, 4), 3u);
+    EXPECT_EQ(ByteScans::skip_double_byte_halves("\xB0\xFFx", 0, 3), 1u);
+    EXPECT_EQ(ByteScans::skip_double_byte_halves("\xB0\xA1", 0, 2), 2u);
 }
 
 TEST(TextScan, CountDigitsEightAtATime) {
