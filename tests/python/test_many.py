@@ -2,6 +2,8 @@
 and the GIL let go while converting."""
 
 import array
+import os
+import subprocess
 import sys
 import threading
 import time
@@ -233,3 +235,33 @@ def test_threads_converting_at_once_get_their_own_results():
 
     with ThreadPoolExecutor(max_workers=4) as pool:
         assert all(pool.map(work, range(0, 8_000_000, 1_000_000)))
+
+
+@pytest.mark.skipif(not os.path.exists("/proc/self/statm"), reason="needs Linux's /proc")
+def test_running_out_of_memory_raises_memory_error():
+    """Under an address-space limit, what does not fit raises MemoryError and
+    the interpreter goes on."""
+    program = """
+import itertools, resource, sys
+import bvid
+with open("/proc/self/statm") as statm:
+    in_use = int(statm.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (in_use + 128 * 2**20, resource.RLIM_INFINITY))
+attempts = [
+    lambda: bvid.encode_many(range(60_000_000)),
+    lambda: bvid.decode_many(itertools.repeat("BV17x411w7KC", 60_000_000)),
+    lambda: bvid.convert_text("av170001 " * 10_000_000),
+]
+for attempt in attempts:
+    try:
+        attempt()
+        print("fitted")
+    except MemoryError:
+        print("MemoryError")
+print(bvid.decode_many(["BV17x411w7KC"]))
+"""
+    run = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=120)
+    assert run.returncode == 0, run.stderr
+    lines = run.stdout.split()
+    assert lines[:2] == ["MemoryError", "MemoryError"] and lines[2] in ("MemoryError", "fitted")
+    assert lines[3] == "[170001]"
