@@ -10,6 +10,8 @@ from setuptools import setup
 from setuptools.command.egg_info import egg_info
 
 LIBRARY = Path("bvid")
+# Not build/, where the CMake build of the whole project usually goes.
+BUILD_DIR = "build-python-setuptools"
 
 
 def library_version() -> str:
@@ -34,16 +36,17 @@ core = Pybind11Extension(
 
 
 class egg_info_in_build(egg_info):
-    """Writes the package's metadata under build/, not into the source tree."""
+    """Writes the package's metadata into the build directory, not among the sources."""
 
     def initialize_options(self):
         super().initialize_options()
-        Path("build").mkdir(exist_ok=True)
-        self.egg_base = "build"
+        Path(BUILD_DIR).mkdir(exist_ok=True)
+        self.egg_base = BUILD_DIR
 
 
 setup(
     version=library_version(),
     ext_modules=[core],
     cmdclass={"build_ext": build_ext, "egg_info": egg_info_in_build},
+    options={"build": {"build_base": BUILD_DIR}},
 )

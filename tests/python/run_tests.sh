@@ -16,6 +16,8 @@ for module_and_package in venv:python3-venv setuptools:python3-setuptools wheel:
     pybind11:python3-pybind11 pytest:python3-pytest numpy:python3-numpy ensurepip:python3-venv; do
   "$python" -c "import ${module_and_package%%:*}" 2>/dev/null || missing+=("${module_and_package#*:}")
 done
+include_dir=$("$python" -c 'import sysconfig; print(sysconfig.get_paths()["include"])')
+[ -f "$include_dir/Python.h" ] || missing+=(python3-dev)
 if [ ${#missing[@]} -gt 0 ]; then
   echo "missing Debian packages: ${missing[*]} (scripts/install-deps.sh ${missing[*]})" >&2
   exit 1
