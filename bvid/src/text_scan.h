@@ -226,7 +226,10 @@ struct Avx2Scans {
     }
 };
 
-inline bool processor_has_avx2() noexcept { return __builtin_cpu_supports("avx2") != 0; }
+inline bool processor_has_avx2() noexcept {
+    __builtin_cpu_init();  // in case this runs before the run-time library's own initialisation
+    return __builtin_cpu_supports("avx2") != 0;
+}
 #endif
 
 // ---- the choice -----------------------------------------------------------

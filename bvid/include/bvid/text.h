@@ -32,6 +32,12 @@
 // digit 0x30-0x39, a byte 0x81-0xFE and a digit. A lead byte followed by
 // anything else is a character of its own, and the byte after it is read
 // afresh.
+//
+// Speed: the rewriter looks at 32, 16 or 8 bytes at a time for the places
+// where an identifier may start, taking the widest scan the processor has
+// (AVX2, SSE2, or 8-byte words anywhere). BVID_TEXT_SCAN=swar, sse2 or bytes
+// in the environment makes it take a narrower one, for testing; the results
+// are the same.
 #pragma once
 
 #include <cstddef>
