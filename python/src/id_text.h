@@ -2,7 +2,6 @@
 // and why a text is neither. The reasons are bvconv's.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +9,7 @@
 
 namespace bvid_python {
 
-// Why a text is no BV id, with the text: "'BV17x411w7KD': not a real BV id".
+// Why a text is no BV id, with the text: "'BV1zzzzzzzzz': not a real BV id".
 [[nodiscard]] std::string decode_failure(std::string_view utf8);
 
 // Why a text parses to no AV number, with the text.

@@ -100,7 +100,8 @@ after it. A bare number is never touched.
 
 to=None converts each to the other form: a BV id to "av" and its number, an
 AV number to its BV id. to="bv" converts only AV numbers, to="av" only BV
-ids; the others stay as they are. Any other `to` raises ValueError.
+ids; the others stay as they are. Any other `to` raises ValueError. A long
+text is converted without holding the GIL.
 
     >>> convert_text("see av170001.")
     'see BV17x411w7KC.'

@@ -1,5 +1,7 @@
 #include "single.h"
 
+#include <cstdint>
+
 #include "aid.h"
 #include "bvid/id51.h"
 #include "bvid/parse.h"

@@ -10,6 +10,10 @@ namespace bvid_python {
 
 namespace {
 
+// Shorter texts are converted holding the GIL: letting it go and taking it
+// back (perhaps waiting for another thread) costs more than converting them.
+constexpr std::size_t min_text_without_gil = 16 * 1024;
+
 bvid::Target target_named(PyObject* to) {
     if (to == Py_None) return bvid::Target::other;
     require_str(to, "to");
@@ -26,8 +30,10 @@ Ref convert_text(PyObject* text, PyObject* to) {
     const bvid::Target target = target_named(to);
     const Utf8 utf8(text);
     std::string converted;
-    {
+    if (utf8.view().size() >= min_text_without_gil) {
         const GilReleased unlocked;
+        converted = bvid::convert_text(utf8.view(), target, bvid::TextEncoding::utf8);
+    } else {
         converted = bvid::convert_text(utf8.view(), target, bvid::TextEncoding::utf8);
     }
     return from_utf8(converted);

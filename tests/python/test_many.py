@@ -1,5 +1,5 @@
 """bvid.encode_many, bvid.decode_many: every kind of input, both error modes,
-and the GIL let go while converting."""
+and the GIL let go while converting (convert_text's too)."""
 
 import array
 import os
@@ -213,7 +213,12 @@ def test_other_threads_run_while_converting():
     thread.start()
     try:
         progress = {}
-        for name, convert, values in (("decode_many", bvid.decode_many, ids), ("encode_many", bvid.encode_many, numbers)):
+        text = " ".join(ids)
+        for name, convert, values in (
+            ("decode_many", bvid.decode_many, ids),
+            ("encode_many", bvid.encode_many, numbers),
+            ("convert_text", bvid.convert_text, text),
+        ):
             for _ in range(5):  # a busy machine may not run the thread at once
                 before = count
                 convert(values)
@@ -231,7 +236,8 @@ def test_threads_converting_at_once_get_their_own_results():
     def work(seed):
         numbers = np.arange(seed, seed + 100_000, dtype=np.int64)
         ids = bvid.encode_many(numbers)
-        return bvid.decode_many(ids) == numbers.tolist() and bvid.convert_text(" ".join(ids[:1000]), to="av").count("av") == 1000
+        text = bvid.convert_text(" ".join(ids), to="av")
+        return bvid.decode_many(ids) == numbers.tolist() and text.split() == [f"av{n}" for n in numbers]
 
     with ThreadPoolExecutor(max_workers=4) as pool:
         assert all(pool.map(work, range(0, 8_000_000, 1_000_000)))
