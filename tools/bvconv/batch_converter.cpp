@@ -38,7 +38,7 @@ std::string_view without_cr(std::string_view line) {
 class LineStream {
 public:
     LineStream(bvid::Target target, OutputBuffer& out, Messages& messages)
-        : target_(target), out_(out), messages_(messages), buffer_(new char[capacity]()) {}
+        : target_(target), out_(out), messages_(messages) {}
 
     Outcome run(int fd);
 
@@ -47,18 +47,15 @@ private:
     // An unfinished line is kept until its end arrives: up to the longest
     // line and the CR of its line end.
     static constexpr std::size_t held_at_most = max_line_length + 1;
-    static constexpr std::size_t capacity = held_at_most + read_size + 1 + fast::overread;
 
     // Converts the complete lines of [p, end) (*end is a sentinel LF) and
     // returns where the unfinished last line starts.
     const char* convert_lines(const char* p, const char* end);
     void convert_general(std::string_view line);
-    void finish_last_line(std::string_view line);
 
     bvid::Target target_;
     OutputBuffer& out_;
     Messages& messages_;
-    std::unique_ptr<char[]> buffer_;
     Outcome outcome_;
 };
 
@@ -107,12 +104,9 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
     }
 }
 
-void LineStream::finish_last_line(std::string_view line) { convert_general(line); }
-
 Outcome LineStream::run(int fd) {
-    InputReader input(fd, read_size, true);
-    char* const base = buffer_.get();
-    std::size_t held = 0;       // bytes of an unfinished line at base
+    InputReader input(fd, read_size, held_at_most, 1 + fast::overread);
+    std::string_view held;      // its unfinished last line
     bool skipping = false;      // inside a line already reported as too long
     bool waited_short = false;  // the last read got less than asked: more may take a wait
     for (;;) {
@@ -121,30 +115,34 @@ Outcome LineStream::run(int fd) {
             messages_.write_out();
             if (!out_.write_out()) break;
         }
-        const io::ReadResult got = input.read(base + held);
-        if (got.error != 0) {
+        const InputReader::Block got = input.next();
+        if (got.result.error != 0) {
             // The line being read is cut off: never convert a fragment.
             outcome_.read_failed = true;
-            messages_.say(line_label(outcome_.lines + 1) + ": cannot read the input: " + io::error_text(got.error));
+            messages_.say(line_label(outcome_.lines + 1) + ": cannot read the input: " +
+                          io::error_text(got.result.error));
             break;
         }
-        if (got.size == 0) {
+        if (got.result.size == 0) {
             if (skipping) {
                 ++outcome_.lines;
                 out_.append(io::line_end);
-            } else if (held > 0) {
-                finish_last_line(std::string_view(base, held));
+            } else if (!held.empty()) {
+                convert_general(held);
             }
             break;
         }
-        waited_short = got.size < read_size;
-        const char* const end = base + held + got.size;
-        base[held + got.size] = '\n';  // sentinel
-        const char* p = base;
+        waited_short = got.result.size < read_size;
+        // The unfinished line goes in front of the new bytes.
+        char* const start = got.data - held.size();
+        std::memcpy(start, held.data(), held.size());
+        const char* const end = got.data + got.result.size;
+        got.data[got.result.size] = '\n';  // sentinel
+        const char* p = start;
         if (skipping) {
             const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
             if (newline == nullptr) {
-                held = 0;
+                held = {};
                 continue;
             }
             skipping = false;
@@ -154,20 +152,18 @@ Outcome LineStream::run(int fd) {
         }
         p = convert_lines(p, end);
         if (out_.error() != 0) break;
-        held = static_cast<std::size_t>(end - p);
-        if (held > held_at_most || (held == held_at_most && end[-1] != '\r')) {
+        held = std::string_view(p, static_cast<std::size_t>(end - p));
+        if (held.size() > held_at_most || (held.size() == held_at_most && held.back() != '\r')) {
             // Too long to be an identifier whatever follows: report it by
             // its start and drop its bytes up to its line end.
             ++outcome_.failed;
-            report_too_long(messages_, outcome_.lines + 1, std::string_view(p, held));
+            report_too_long(messages_, outcome_.lines + 1, held);
             skipping = true;
-            held = 0;
-        } else {
-            std::memmove(base, p, held);
+            held = {};
         }
     }
     messages_.write_out();
-    outcome_.write_failed = !out_.finish();
+    outcome_.write_failed = !out_.write_out();
     return outcome_;
 }
 
@@ -194,7 +190,7 @@ Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target ta
         out.write_if_full();
     }
     messages.write_out();
-    outcome.write_failed = !out.finish();
+    outcome.write_failed = !out.write_out();
     return outcome;
 }
 

@@ -95,13 +95,28 @@ inline void store8(char* out, std::uint64_t lanes) noexcept {
     std::memcpy(out, &lanes, sizeof lanes);
 }
 
+// The four decimal digits of every number below 10^4 as lanes, the first
+// digit in the lowest: a number's eight digits are two loads away.
+inline constexpr std::array<std::uint32_t, 10000> four_digits = [] {
+    std::array<std::uint32_t, 10000> table{};
+    for (std::uint32_t v = 0; v < table.size(); ++v)
+        table[v] = (0x30 + v / 1000) | (0x30 + v / 100 % 10) << 8 | (0x30 + v / 10 % 10) << 16 | (0x30 + v % 10) << 24;
+    return table;
+}();
+
+[[nodiscard]] constexpr std::uint64_t eight_digits_lanes(std::uint32_t x) noexcept {
+    return four_digits[x / 10000] | static_cast<std::uint64_t>(four_digits[x % 10000]) << 32;
+}
+static_assert(eight_digits_lanes(12345678) == eight_digits_text(12345678));
+static_assert(eight_digits_lanes(90) == eight_digits_text(90));
+
 // "AV" and av (at most max_av) in decimal without leading zeros, without
 // branches; writes up to 18 bytes whatever the length, returns the length.
 [[nodiscard]] inline std::size_t write_av(std::uint64_t av, char* out) noexcept {
     const auto high = static_cast<std::uint32_t>(av / 100000000);
     const auto low = static_cast<std::uint32_t>(av % 100000000);
-    const std::uint64_t low_text = eight_digits_text(low);
-    const std::uint64_t lead = high != 0 ? eight_digits_text(high) : low_text;
+    const std::uint64_t low_text = eight_digits_lanes(low);
+    const std::uint64_t lead = high != 0 ? eight_digits_lanes(high) : low_text;
     // Leading '0' lanes of the first block, keeping at least one digit.
     const std::uint64_t nonzero = (lead ^ 0x3030303030303030ULL) | (std::uint64_t{1} << 56);
     const auto zeros = static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;

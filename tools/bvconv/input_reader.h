@@ -1,8 +1,8 @@
-// Standard input read ahead by a thread of its own, so that reading overlaps
-// converting on a second core (on one core it is merely interleaved). Blocks
-// come out exactly as the system's reads returned them: a read that got less
-// than asked (a line typed at a terminal, what a pipe held) still says so,
-// and the caller writes its output before asking for more.
+// Standard input in large blocks, each with room before its data for the
+// unfinished last line of the block before (moved there, the lines stay in
+// one piece without moving the whole block) and room after it for a
+// sentinel. Two blocks take turns: the one being converted and the one read
+// into.
 #pragma once
 
 #include <cstddef>
@@ -14,25 +14,32 @@ namespace bvconv {
 
 class InputReader {
 public:
-    // Reads fd in blocks of block_size bytes, ahead of the caller when
-    // read_ahead is set, else only when asked.
-    InputReader(int fd, std::size_t block_size, bool read_ahead);
-    ~InputReader();
-    InputReader(const InputReader&) = delete;
-    InputReader& operator=(const InputReader&) = delete;
+    // Reads fd in blocks of up to block_size bytes, with `headroom` bytes
+    // free before each block's data and `tailroom` after it.
+    InputReader(int fd, std::size_t block_size, std::size_t headroom, std::size_t tailroom);
 
-    // The next block into `into` (room for block_size bytes): its size, 0 at
-    // the end of input, or the error that ended it. After the end or an
-    // error, every later call says the same.
-    [[nodiscard]] io::ReadResult read(char* into) noexcept;
+    struct Block {
+        char* data = nullptr;
+        io::ReadResult result;  // size 0: the end of input, or the error that ended it
+    };
+
+    // The next block, exactly as one read returned it: a read that got less
+    // than asked (a line typed at a terminal, what a pipe held) says so by
+    // its size. The block returned the time before stays untouched; the one
+    // before that is read into. After the end or an error, every later call
+    // says the same.
+    [[nodiscard]] Block next() noexcept;
 
     [[nodiscard]] std::size_t block_size() const noexcept { return block_size_; }
 
 private:
-    struct Shared;
     int fd_;
     std::size_t block_size_;
-    std::shared_ptr<Shared> shared_;  // with the reading thread, which may outlive us
+    std::unique_ptr<char[]> storage_[2];
+    char* data_[2];
+    int turn_ = 0;
+    io::ReadResult ended_;  // the end or the error, once seen
+    bool at_end_ = false;
 };
 
 }  // namespace bvconv

@@ -48,8 +48,7 @@ int print(std::string_view text) {
 int run(const bvconv::Options& options) {
     using namespace bvconv;
     const bool text = options.mode == Mode::text;
-    // Reading standard input, a thread of its own writes the output.
-    OutputBuffer out(io::output_fd, output_block, text ? text_output_slack : output_slack, options.ids.empty());
+    OutputBuffer out(io::output_fd, output_block, text ? text_output_slack : output_slack);
     Messages messages(out, io::same_destination(io::output_fd, io::message_fd));
 
     if (!options.ids.empty()) {
