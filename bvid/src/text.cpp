@@ -140,9 +140,10 @@ private:
                     continue;
                 }
                 if (stop < end && is_word_byte(text_[stop])) continue;
+                // Not an id: an identifier may still start inside these twelve bytes.
                 std::uint64_t av = 0;
-                if (target_ != Target::bv && decode_symbols(std::string_view(text_ + start + 2, symbols_length), av))
-                    replace_with_number(start, stop, av);
+                if (!decode_symbols(std::string_view(text_ + start + 2, symbols_length), av)) continue;
+                if (target_ != Target::bv) replace_with_number(start, stop, av);
                 at = stop;
             } else {
                 const std::size_t limit = std::min(end - at, TextRewriter::max_av_digits + 1);

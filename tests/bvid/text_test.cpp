@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bvid/id51.h"
+#include "plain_rewriting.h"
 #include "support/known_pairs.h"
 
 namespace {
@@ -96,6 +97,9 @@ TEST(Text, BoundariesInBothEncodings) {
         {"BV17x411w7K0", "BV17x411w7K0", "BV17x411w7K0"},  // 0 is no symbol
         {"BV27x411w7KC", "BV27x411w7KC", "BV27x411w7KC"},
         {"BV17x411w7K", "BV17x411w7K", "BV17x411w7K"},
+        // Within twelve bytes of a "bv" that starts no id.
+        {"BV11?p=2 av0", "BV11?p=2 BV1xx411c7mX", "BV11?p=2 BV1xx411c7mX"},
+        {"bv1 BV17x411w7KC", "bv1 av170001", "bv1 av170001"},
         // Leading zeros, up to 32 digits in all.
         {"av0000170001", "BV17x411w7KC", "BV17x411w7KC"},
         {"av" + std::string(26, '0') + "170001", "BV17x411w7KC", "BV17x411w7KC"},
@@ -165,11 +169,26 @@ std::string random_text(std::mt19937& random, std::size_t fragments) {
         "BV17x411w7KC", "bv1xx411c7mQ", "av170001", "AV2", "av0000268435456", "av2251799813685248", "av",
         "BV1FFFFFFFFF", "BV1aPPTfmvQq", "a", "b", "v", "V", "x", "7", "0", " ", "\n", "\r\n", "/", "?p=", ".",
         "视频", "【", "】", "\xB0", "\xB0\xA1", "\x81\x30", "\x81\x30\x81\x30", "\xFF", std::string(1, '\0'),
-        "https://www.bilibili.com/video/", "av" + std::string(40, '0') + "1"};
+        "https://www.bilibili.com/video/", "av" + std::string(40, '0') + "1", "bv1", "Bv1x?", "aV", "av1"};
     std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
     std::string text;
     for (std::size_t i = 0; i < fragments; ++i) text += parts[pick(random)];
     return text;
+}
+
+// Against a plain rewriting, a character and a word at a time.
+TEST(Text, AgreesWithAPlainRewriting) {
+    std::mt19937 random(13);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = random_text(random, 1 + round % 60);
+        for (const TextEncoding encoding : both_encodings)
+            for (const Target target : all_targets) {
+                std::vector<plain_rewriting::Replacement> replacements;
+                ASSERT_EQ(bvid::convert_text(text, target, encoding),
+                          plain_rewriting::plain_rewrite(text, target, encoding, replacements))
+                    << name(encoding) << " " << name(target) << ": " << text;
+            }
+    }
 }
 
 TEST(Text, PiecesOfOneToSevenBytesGiveTheWholeResult) {
