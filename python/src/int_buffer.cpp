@@ -78,6 +78,7 @@ std::unique_ptr<IntBufferReader> IntBufferReader::open(PyObject* object) {
     }
     const Py_buffer& view = reader->view_;
     const std::string_view format = view.format ? view.format : "B";
+    if (format == "O" || format == "@O") return nullptr;  // Python objects (NumPy's object arrays): iterate them
     IntegerLayout layout;
     if (view.ndim == 0) raise_type_error("an iterable of AV numbers expected, not " + type_name(object));
     if (!integer_layout(format, static_cast<std::size_t>(view.itemsize), layout))

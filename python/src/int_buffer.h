@@ -15,7 +15,8 @@ namespace bvid_python {
 // owner cannot resize it, until the reader goes.
 class IntBufferReader {
 public:
-    // A reader, or nullptr for an object that exports no buffer. TypeError
+    // A reader, or nullptr for an object that exports no buffer or a buffer
+    // of Python objects (to be read as an iterable). TypeError
     // for a buffer of anything but integers (floats, bools, structures) or of
     // no dimension, ValueError for one of more than one dimension.
     [[nodiscard]] static std::unique_ptr<IntBufferReader> open(PyObject* object);

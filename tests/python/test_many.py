@@ -77,6 +77,13 @@ def test_memoryview_buffers():
     assert bvid.encode_many(memoryview(numbers.tobytes()).cast("Q")) == IDS
 
 
+def test_numpy_object_arrays_are_read_as_iterables():
+    assert bvid.encode_many(np.array(NUMBERS, dtype=object)) == IDS
+    assert bvid.encode_many(np.array([1, 2**64, None], dtype=object)[:2], errors="none") == [IDS[1], None]
+    with pytest.raises(TypeError, match="^element 2: "):
+        bvid.encode_many(np.array([1, 2, None], dtype=object))
+
+
 def test_negative_and_too_large_array_elements():
     signed = np.array([170001, -1, -(2**63), 2**51, 2**63 - 1], dtype=np.int64)
     assert bvid.encode_many(signed, errors="none") == ["BV17x411w7KC", None, None, None, None]
