@@ -116,7 +116,10 @@ static_assert(eight_digits_lanes(90) == eight_digits_text(90));
     const auto high = static_cast<std::uint32_t>(av / 100000000);
     const auto low = static_cast<std::uint32_t>(av % 100000000);
     const std::uint64_t low_text = eight_digits_lanes(low);
-    const std::uint64_t lead = high != 0 ? eight_digits_lanes(high) : low_text;
+    // The first block is the high one unless it is 0; chosen with a mask, as
+    // a branch on it would be mispredicted for a third of all numbers.
+    const std::uint64_t has_high = std::uint64_t{0} - static_cast<std::uint64_t>(high != 0);
+    const std::uint64_t lead = (eight_digits_lanes(high) & has_high) | (low_text & ~has_high);
     // Leading '0' lanes of the first block, keeping at least one digit.
     const std::uint64_t nonzero = (lead ^ 0x3030303030303030ULL) | (std::uint64_t{1} << 56);
     const auto zeros = static_cast<std::size_t>(std::countr_zero(nonzero)) / 8;
@@ -124,8 +127,47 @@ static_assert(eight_digits_lanes(90) == eight_digits_text(90));
     out[1] = 'V';
     store8(out + 2, lead >> (8 * zeros));
     store8(out + 10 - zeros, low_text);  // counted only after a high block
-    return 10 - zeros + (high != 0 ? 8 : 0);
+    return 10 - zeros + static_cast<std::size_t>(has_high & 8);
 }
+
+// Writes the id of av (at most max_av), like bvid::encode_to, with the
+// base-58 digits taken in 32-bit steps once the number is split in two.
+constexpr void encode_id(std::uint64_t av, char* out) noexcept {
+    constexpr std::uint32_t pair = bvid::base * bvid::base;
+    constexpr std::uint64_t five = std::uint64_t{pair} * pair * bvid::base;
+    const std::uint64_t t = bvid::scramble(av);
+    const auto high = static_cast<std::uint32_t>(t / five);                                   // digits 5 to 8
+    auto low = static_cast<std::uint32_t>(t - static_cast<std::uint64_t>(high) * five);       // digits 0 to 4
+    const auto& d01 = bvid::symbol_pairs[low % pair];
+    low /= pair;
+    const auto& d23 = bvid::symbol_pairs[low % pair];
+    const char d4 = bvid::alphabet[low / pair];
+    const auto& d56 = bvid::symbol_pairs[high % pair];
+    const auto& d78 = bvid::symbol_pairs[high / pair];
+    out[0] = 'B';
+    out[1] = 'V';
+    out[bvid::version_position] = bvid::version_symbol;
+    out[bvid::digit_positions[0]] = d01[0];
+    out[bvid::digit_positions[1]] = d01[1];
+    out[bvid::digit_positions[2]] = d23[0];
+    out[bvid::digit_positions[3]] = d23[1];
+    out[bvid::digit_positions[4]] = d4;
+    out[bvid::digit_positions[5]] = d56[0];
+    out[bvid::digit_positions[6]] = d56[1];
+    out[bvid::digit_positions[7]] = d78[0];
+    out[bvid::digit_positions[8]] = d78[1];
+}
+
+namespace detail {
+constexpr bool encodes_as_the_library(std::uint64_t av) {
+    bvid::Id mine{}, library{};
+    encode_id(av, mine.data());
+    return bvid::encode(av, library) && mine == library;
+}
+}  // namespace detail
+static_assert(detail::encodes_as_the_library(0) && detail::encodes_as_the_library(170001) &&
+              detail::encodes_as_the_library((1u << 28) - 1) && detail::encodes_as_the_library(1u << 28) &&
+              detail::encodes_as_the_library(bvid::max_av));
 
 // Decodes the ten symbols after an id's prefix, like bvid::decode_symbols,
 // in two independent halves that the processor works on side by side.
@@ -187,7 +229,8 @@ static_assert(eight_digits_lanes(90) == eight_digits_text(90));
     if (target == bvid::Target::av) {
         written = write_av(av, out);
     } else {
-        written = bvid::encode_to(av, out) ? bvid::id_length : 0;
+        encode_id(av, out);
+        written = bvid::id_length;
     }
     return next;
 }
