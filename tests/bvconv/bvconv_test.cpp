@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "bvid/id51.h"
 #include "conversion/encoder.h"
 #include "harness.h"
 #include "support/process.h"
@@ -256,6 +257,52 @@ TEST(Bvconv, AgreesWithTheConsoleConverterBelow2To28) {
         const ProcessResult console = run_process({ABTRANS_PROGRAM}, "av" + std::to_string(numbers[i]) + " n x\n");
         EXPECT_NE(console.out.find("\n" + ids[i] + "\n"), std::string::npos) << ids[i];
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Bare lines take a fast path; the same lines with a blank in front go
+// through the general parser. Both must give what the library gives.
+TEST(Bvconv, FastPathAndParserAgreeWithTheLibrary) {
+    std::mt19937_64 random(11);
+    std::uniform_int_distribution<std::uint64_t> any_av(0, bvid::max_av);
+    std::vector<std::uint64_t> numbers = {0, 1, 9, 10, 99999999, 100000000, 268435455, 268435456,
+                                          999999999999999, 1000000000000000, bvid::max_av};
+    for (int i = 0; i < 6000; ++i) numbers.push_back(any_av(random) >> (i % 48));
+    const char* const number_forms[] = {"", "av", "AV", "aV", "av000", "0"};
+    std::string bare, blank_first, expected_bv, expected_av;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        bvid::Id id{};
+        ASSERT_TRUE(bvid::encode(numbers[i], id));
+        const std::string id_text(id.data(), id.size());
+        const std::string number_line = number_forms[i % 6] + std::to_string(numbers[i]);
+        const std::string id_line = (i % 2 == 0 ? "BV" : "bv") + id_text.substr(2);
+        for (const std::string& line : {number_line, id_line}) {
+            bare += line + (i % 3 == 0 ? "\r\n" : "\n");
+            blank_first += " " + line + "\n";
+            expected_bv += id_text + "\n";
+            expected_av += "AV" + std::to_string(numbers[i]) + "\n";
+        }
+    }
+    for (const char* target : {"--to=bv", "--to=av", "--"}) {
+        SCOPED_TRACE(target);
+        const ProcessResult fast = run_process({bvconv_test::program(), target}, bare);
+        const ProcessResult general = run_process({bvconv_test::program(), target}, blank_first);
+        EXPECT_EQ(fast.exit_status, 0) << fast.err.substr(0, 200);
+        EXPECT_EQ(fast.out, general.out);
+        if (std::string(target) == "--to=bv") {
+            EXPECT_EQ(fast.out, expected_bv);
+        } else if (std::string(target) == "--to=av") {
+            EXPECT_EQ(fast.out, expected_av);
+        }
+    }
+    // Each to the other form: numbers to ids, ids to numbers.
+    const ProcessResult other = run_process({bvconv_test::program()}, bare);
+    const auto out = lines_of(other.out), bv = lines_of(expected_bv), av = lines_of(expected_av);
+    ASSERT_EQ(out.size(), bv.size());
+    for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 2 == 0 ? bv[i] : av[i]) << i;
 }
 
 }  // namespace
