@@ -108,7 +108,9 @@ std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encodin
     return sentence + "\xA1\xA3";  // 。
 }
 
-std::string running_text(bvid::TextEncoding encoding, std::size_t bytes) {
+// An identifier after every 3 to 7 sentences (a few hundred bytes), or after
+// `spread` times as many.
+std::string running_text(bvid::TextEncoding encoding, std::size_t bytes, std::uint64_t spread = 1) {
     static const std::string english[] = {
         "The second half is where it gets interesting. ", "Thanks for the upload, the subtitles help a lot. ",
         "See the notes below for the full list of sources. ",
@@ -119,7 +121,7 @@ std::string running_text(bvid::TextEncoding encoding, std::size_t bytes) {
     std::string text;
     while (text.size() < bytes) {
         const std::uint64_t pick = random();
-        for (std::uint64_t i = 0; i < 3 + pick % 5; ++i)
+        for (std::uint64_t i = 0; i < (3 + pick % 5) * spread; ++i)
             text += random() % 3 == 0 ? english[random() % std::size(english)] : chinese_sentence(random, encoding);
         const std::uint64_t av = any_av(random);
         // Appended a part at a time (g++ 12 warns falsely on chains of +).
@@ -134,9 +136,9 @@ std::string running_text(bvid::TextEncoding encoding, std::size_t bytes) {
 
 constexpr std::size_t piece_size = 128 * 1024;
 
-template <bvid::TextEncoding encoding>
+template <bvid::TextEncoding encoding, std::uint64_t spread>
 void RewriteText(benchmark::State& state) {
-    const std::string text = running_text(encoding, 8 << 20);
+    const std::string text = running_text(encoding, 8 << 20, spread);
     std::vector<char> out(bvid::TextRewriter::max_output(piece_size));
     for (auto _ : state) {
         bvid::TextRewriter rewriter(bvid::Target::other, encoding);
@@ -148,8 +150,11 @@ void RewriteText(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(RewriteText<bvid::TextEncoding::utf8>)->Name("RewriteText/utf8")->Unit(benchmark::kMillisecond);
-BENCHMARK(RewriteText<bvid::TextEncoding::gbk>)->Name("RewriteText/gbk")->Unit(benchmark::kMillisecond);
+BENCHMARK(RewriteText<bvid::TextEncoding::utf8, 1>)->Name("RewriteText/utf8")->Unit(benchmark::kMillisecond);
+BENCHMARK(RewriteText<bvid::TextEncoding::gbk, 1>)->Name("RewriteText/gbk")->Unit(benchmark::kMillisecond);
+// Ids some ten kilobytes apart: nearly all of the time goes to the scan.
+BENCHMARK(RewriteText<bvid::TextEncoding::utf8, 40>)->Name("RewriteText/utf8_sparse")->Unit(benchmark::kMillisecond);
+BENCHMARK(RewriteText<bvid::TextEncoding::gbk, 40>)->Name("RewriteText/gbk_sparse")->Unit(benchmark::kMillisecond);
 
 // The floor: the same bytes copied in the same pieces.
 void CopyText(benchmark::State& state) {
