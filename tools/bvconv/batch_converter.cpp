@@ -135,7 +135,7 @@ Outcome LineStream::run(int fd) {
         waited_short = got.result.size < read_size;
         // The unfinished line goes in front of the new bytes.
         char* const start = got.data - held.size();
-        std::memcpy(start, held.data(), held.size());
+        if (!held.empty()) std::memcpy(start, held.data(), held.size());
         const char* const end = got.data + got.result.size;
         got.data[got.result.size] = '\n';  // sentinel
         const char* p = start;
