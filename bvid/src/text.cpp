@@ -330,7 +330,7 @@ std::string convert_text(std::string_view text, Target target, TextEncoding enco
     result.reserve(text.size() + text.size() / 8 + TextRewriter::held_capacity);
     std::size_t used = 0;
     const auto make_room = [&](std::size_t bytes) {
-        if (result.size() < used + bytes) result.resize(std::max(used + bytes, 2 * result.size()));
+        if (result.size() < used + bytes) result.resize(used + bytes);  // grows the capacity geometrically
     };
     while (!text.empty()) {
         const std::string_view piece = text.substr(0, piece_size);
