@@ -5,6 +5,7 @@
 //     // p.form == bvid::Form::bv, p.av == 170001
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -41,6 +42,19 @@ struct Parsed {
 };
 
 // White space around the text (blanks, tabs, CR, LF, VT, FF) is ignored.
+//
+// A link is [http:// or https://]AUTHORITY/video/IDENTIFIER[/...][?...][#...],
+// its authority read as RFC 3986 has it: it ends at the first "/", "?" or
+// "#"; userinfo ends at its last "@"; a port is digits. The host must be
+// bilibili.com or end in .bilibili.com (any case, one trailing dot allowed),
+// a name of letters, digits and hyphens in non-empty labels. A link holds no
+// white space. Without a scheme, the text before the first "/" is the
+// authority, as browsers show links.
+//
+//     parse("https://www.bilibili.com:443/video/av170001")    // 170001
+//     parse("www.bilibili.com./video/BV17x411w7KC?p=2")       // 170001
+//     parse("https://evil.com?.bilibili.com/video/av170001")  // not_an_identifier: host evil.com
+//     parse("https://evil.com:443@.bilibili.com/video/av1")   // not_an_identifier: empty label
 [[nodiscard]] BVID_API Parsed parse(std::string_view text) noexcept;
 
 // A short English reason for a problem, for messages.
