@@ -4,9 +4,9 @@
 // word is an identifier, and is rewritten, when it has the shape and the
 // value of one ("av" and digits, "bv" and ten symbols); every other byte is
 // copied. In GBK text the bytes of a multi-byte character are never part of a
-// word, so the character boundaries are followed: a run of ASCII bytes is
-// found with a wide scan, a run of double-byte characters is stepped over
-// eight bytes at a time.
+// word, so the character boundaries are followed: the end of a run of ASCII
+// bytes is found with a wide scan, and so is the end of a run of double-byte
+// characters (text_scan.h).
 //
 // Streaming: a piece is rewritten up to the last point where nothing that
 // follows can change the result. What lies after that point (a word that may
