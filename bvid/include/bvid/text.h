@@ -81,7 +81,8 @@ public:
     }
 
     // Rewrites the next piece into out (room for max_output(piece.size())
-    // bytes) and returns the number of bytes written. Bytes that may still be
+    // bytes, not overlapping the piece) and returns the number of bytes
+    // written. Bytes that may still be
     // part of an identifier (at most held_capacity) are held back until the
     // next piece or finish(); a piece that ends in a line end (or any byte
     // that is no ASCII letter or digit and no part of a GBK character)
