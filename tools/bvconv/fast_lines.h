@@ -48,9 +48,10 @@ inline constexpr std::size_t overread = 32;
     return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * 42949672960001ULL >> 32);
 }
 
-// The value of the first count (1 to 8) digits of bytes.
+// The value of the first count (0 to 8) digits of bytes.
 [[nodiscard]] constexpr std::uint32_t leading_value(std::uint64_t bytes, unsigned count) noexcept {
-    return eight_digits_value(bytes << (8 * (8 - count)));
+    const unsigned shift = 8 * (8 - count);  // 64 for none: two steps, each below the width
+    return eight_digits_value(bytes << (shift / 2) << (shift - shift / 2));
 }
 
 inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {1,      10,      100,      1000,     10000,
@@ -62,6 +63,7 @@ static_assert(leading_digits(0x30303030303030B0ULL) == 0);
 static_assert(leading_digits(0x303030303030303AULL) == 0);  // ':' follows '9'
 static_assert(leading_digits(0x303030303030302FULL) == 0);  // '/' precedes '0'
 static_assert(leading_value(0x0A39383736353433ULL, 7) == 3456789);
+static_assert(leading_value(0x0A39383736353433ULL, 0) == 0);
 static_assert(eight_digits_value(0x3837363534333231ULL) == 12345678);
 
 // Where a line end starts at `at`: the bytes after the line, or nullptr
@@ -210,20 +212,16 @@ static_assert(detail::encodes_as_the_library(0) && detail::encodes_as_the_librar
     }
     const char* digits = p;
     if ((p[0] | 0x20) == 'a' && (p[1] | 0x20) == 'v') digits += 2;
+    // Up to 16 digits in two words, without a branch on their count (which
+    // varies from line to line).
     const std::uint64_t first = load8(digits);
+    const std::uint64_t second = load8(digits + 8);
     const unsigned first_count = leading_digits(first);
-    std::uint64_t av = 0;
-    const char* stop = digits + first_count;
-    if (first_count < 8) {
-        if (first_count == 0) return nullptr;
-        av = leading_value(first, first_count);
-    } else {
-        const std::uint64_t second = load8(digits + 8);
-        const unsigned second_count = leading_digits(second);
-        stop += second_count;  // after 16 digits, anything but a line end sends the line to the parser
-        av = eight_digits_value(first);
-        if (second_count > 0) av = av * powers_of_ten[second_count] + leading_value(second, second_count);
-    }
+    if (first_count == 0) return nullptr;
+    const unsigned second_count = first_count == 8 ? leading_digits(second) : 0;
+    const std::uint64_t av =
+        leading_value(first, first_count) * powers_of_ten[second_count] + leading_value(second, second_count);
+    const char* const stop = digits + first_count + second_count;  // after 16 digits: no line end, the parser
     const char* next = after_line_end(stop, end);
     if (next == nullptr || av > bvid::max_av) return nullptr;
     if (target == bvid::Target::av) {
