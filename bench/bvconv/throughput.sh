@@ -71,7 +71,7 @@ for input in numbers ids text; do
   ms() { median <"$work/$1" | awk '{ printf "%.1f", $1 / 1000 }'; }
   ratio=$(median <"$work/ratio" | awk '{ printf "%.2f", $1 }')
   peak=$(peak_kib "$bvconv" "${options[@]}")
-  [ "$peak" = "-" ] || peak="$((peak / 1024)) MiB"
+  [ "$peak" = "-" ] || peak=$(awk -v k="$peak" 'BEGIN { printf "%.1f MiB", k / 1024 }')
   printf '%-10s %9s %9s %9s %12s %14s\n' "$input" "$(ms dd)" "$(ms cat)" "$(ms bvconv)" "$ratio" "$peak"
 done
 echo "(median of $runs interleaved runs each; $(nproc) processors)"
