@@ -1,6 +1,7 @@
 #include "text_mode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,22 @@
 #include "platform_io.h"
 
 namespace bvconv {
+
+namespace {
+
+// Lines are hundreds of bytes long in text: memchr skips most of them a
+// vector at a time, where a byte count would look at every byte.
+unsigned long long count_line_ends(const char* data, std::size_t size) noexcept {
+    unsigned long long count = 0;
+    const char* const end = data + size;
+    while (const void* found = std::memchr(data, '\n', static_cast<std::size_t>(end - data))) {
+        ++count;
+        data = static_cast<const char*>(found) + 1;
+    }
+    return count;
+}
+
+}  // namespace
 
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
                            Messages& messages) {
@@ -35,7 +52,7 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
             break;
         }
         waited_short = size < read_size;
-        line_ends += static_cast<unsigned long long>(std::count(got.data, got.data + size, '\n'));
+        line_ends += count_line_ends(got.data, size);
         for (std::size_t done = 0; done < size; done += text_piece_size) {
             const std::size_t piece = std::min(text_piece_size, size - done);
             out.commit(rewriter.feed(std::string_view(got.data + done, piece), out.room()));
