@@ -89,8 +89,11 @@ public:
     Progress gbk(bool word_before) noexcept {
         std::size_t run = 0;  // start of the current ASCII run
         for (;;) {
-            const std::size_t high = Scans::find_high_byte(text_, run, size_);
-            const std::size_t stop = scan_words(run, word_before, high);
+            // Between Chinese characters an ASCII run is often a byte or none:
+            // no identifier starts there, and no scan is started for it.
+            const bool high_next = run < size_ && static_cast<unsigned char>(text_[run]) >= 0x80;
+            const std::size_t high = high_next ? run : Scans::find_high_byte(text_, run, size_);
+            const std::size_t stop = high - run < 2 && high < size_ ? high : scan_words(run, word_before, high);
             if (stop < high) return finish(stop, false);  // a word held at the end
             if (high == size_) return finish(size_, last_is_word_byte(run, word_before));
             // From a character boundary, a run of bytes 0x81-0xFE is double-byte
