@@ -1,10 +1,8 @@
 #include "batch_converter.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "bvid/id51.h"
 #include "fast_lines.h"
 #include "input_reader.h"
 #include "platform_io.h"
