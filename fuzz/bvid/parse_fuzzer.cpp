@@ -18,6 +18,7 @@
 #include "conversion/decoder.h"
 #include "conversion/encoder.h"
 #include "link_reference.h"  // tests/bvid
+#include "token.h"
 
 namespace {
 
@@ -130,6 +131,21 @@ void check_console_directions(std::string_view token) {
     require(bvid::encode(expected, library) && std::string_view(library.data(), library.size()) == id);
 }
 
+// A token kept in bounded memory converts exactly as the whole token does,
+// trace data included.
+void check_compact_token(std::string_view token) {
+    const abtrans::Token kept(token);
+    const std::string_view compact = kept.conversion_text();
+    abtrans::EncoderData whole_encoded, compact_encoded;
+    require(abtrans::encode_token(token, whole_encoded) == abtrans::encode_token(compact, compact_encoded));
+    require(whole_encoded == compact_encoded);
+    abtrans::DecoderData whole_decoded, compact_decoded;
+    const abtrans::Decoding whole = abtrans::decode_token(token, whole_decoded);
+    const abtrans::Decoding compacted = abtrans::decode_token(compact, compact_decoded);
+    require(whole.scheme == compacted.scheme && whole.av == compacted.av);
+    require(whole_decoded == compact_decoded);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -139,5 +155,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_links(text);
     check_console_against_library(text);
     check_console_directions(text);
+    check_compact_token(text);
     return 0;
 }
