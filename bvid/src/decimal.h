@@ -1,40 +1,25 @@
 // Decimal digits eight at a time: reading a run of digits and writing a
-// number, for the parser and the text rewriter. Internal to the library.
+// number, for the parser and the text rewriter. Internal to the library; the
+// building blocks they share with bvconv are in bvid/decimal.h.
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+
+#include "bvid/decimal.h"
 
 namespace bvid::detail {
 
-// For big-endian machines, where memory order and lane order differ.
-[[maybe_unused]] constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 8; ++i, v >>= 8) r = r << 8 | (v & 0xFF);
-    return r;
-}
+using decimal::eight_digits_text;
+using decimal::eight_digits_value;
+using decimal::load8;
+using decimal::powers_of_ten;
+using decimal::store8;
 
-// Eight ASCII digits at once (bytes in memory order, first digit most
-// significant), the technique of fast_float.
-inline std::uint64_t load8(const char* bytes) noexcept {
-    std::uint64_t value = 0;
-    std::memcpy(&value, bytes, sizeof value);  // one load
-    if constexpr (std::endian::native == std::endian::big) value = byteswap(value);
-    return value;
-}
 inline bool eight_digits(std::uint64_t v) noexcept {
     return (((v & 0xF0F0F0F0F0F0F0F0) | (((v + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4)) == 0x3333333333333333);
 }
-inline std::uint32_t eight_digits_value(std::uint64_t v) noexcept {
-    v = (v & 0x0F0F0F0F0F0F0F0F) * 2561 >> 8;
-    v = (v & 0x00FF00FF00FF00FF) * 6553601 >> 16;
-    return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFF) * 42949672960001 >> 32);
-}
-
-inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
 
 // The value of 8 to 16 significant digits, or false when one is no digit.
 // The last block overlaps the first so no byte past the digits is read; its
@@ -51,23 +36,6 @@ inline bool long_number_value(const char* p, std::size_t count, std::uint64_t& n
     if (counted > 0) last = (last >> (8 * counted) << (8 * counted)) | (0x3030303030303030ULL >> (8 * rest));
     n = n * powers_of_ten[rest] + eight_digits_value(last);
     return true;
-}
-
-// The eight decimal digits of x < 10^8 as ASCII, first digit in the lowest
-// byte: all digits at once in the lanes of one 64-bit number.
-inline std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
-    const std::uint64_t merged = x / 10000 | static_cast<std::uint64_t>(x % 10000) << 32;
-    const std::uint64_t top = ((merged * 10486) >> 20) & 0x0000007F0000007FULL;  // lane / 100
-    const std::uint64_t bottom = merged - 100 * top;                             // lane % 100
-    const std::uint64_t hundreds = (bottom << 16) + top;
-    std::uint64_t tens = ((hundreds * 103) >> 10) & 0x000F000F000F000FULL;  // lane / 10
-    tens += (hundreds - 10 * tens) << 8;
-    return tens | 0x3030303030303030ULL;
-}
-
-inline void store8(char* out, std::uint64_t text) noexcept {
-    if constexpr (std::endian::native == std::endian::big) text = byteswap(text);
-    std::memcpy(out, &text, sizeof text);
 }
 
 // Writes n (at most 16 digits) in decimal without leading zeros; returns the

@@ -72,16 +72,18 @@ inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
 }();
 
 // Writes the twelve characters of the id of av ("BV1" and nine symbols) to
-// out. False, and nothing written, when av is above max_av.
+// out. False, and nothing written, when av is above max_av. Once the number
+// is split into digits 0 to 4 and 5 to 8, both halves fit 32 bits, and two
+// digits at a time come from one 32-bit division.
 [[nodiscard]] constexpr bool encode_to(std::uint64_t av, char* out) noexcept {
     if (av > max_av) return false;
-    constexpr std::uint64_t base_pow2 = base * base;
-    constexpr std::uint64_t base_pow5 = base_pow2 * base_pow2 * base;
+    constexpr std::uint32_t base_pow2 = base * base;
+    constexpr std::uint64_t base_pow5 = std::uint64_t{base_pow2} * base_pow2 * base;
     const std::uint64_t t = scramble(av);
-    auto low = static_cast<std::uint32_t>(t % base_pow5);         // digits 0 to 4
-    const auto high = static_cast<std::uint32_t>(t / base_pow5);  // digits 5 to 8
+    const auto high = static_cast<std::uint32_t>(t / base_pow5);                          // digits 5 to 8
+    auto low = static_cast<std::uint32_t>(t - static_cast<std::uint64_t>(high) * base_pow5);  // digits 0 to 4
     const auto& d01 = symbol_pairs[low % base_pow2];
-    low = static_cast<std::uint32_t>(low / base_pow2);
+    low /= base_pow2;
     const auto& d23 = symbol_pairs[low % base_pow2];
     const char d4 = alphabet[low / base_pow2];
     const auto& d56 = symbol_pairs[high % base_pow2];
@@ -129,17 +131,22 @@ inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
 [[nodiscard]] constexpr std::uint64_t unscramble(std::uint64_t t) noexcept { return (t & max_av) ^ xor_code; }
 
 // Decodes the ten characters that follow an id's prefix. False, and av left
-// untouched, unless they are "1" and nine symbols that make a real id.
+// untouched, unless they are "1" and nine symbols that make a real id. The
+// number is built in two independent halves (digits 0 to 4 and 5 to 8) that
+// the processor works on side by side.
 [[nodiscard]] constexpr bool decode_symbols(std::string_view symbols, std::uint64_t& av) noexcept {
-    if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
-    std::uint64_t t = 0;
-    int any_bad = 0;  // negative once a character is no symbol
-    for (std::size_t i = digit_count; i-- > 0;) {
-        const int v = symbol_value(symbols[digit_positions[i] - prefix_length]);
-        any_bad |= v;
-        t = t * base + static_cast<std::uint64_t>(v);  // garbage only when any_bad is negative
-    }
-    if (any_bad < 0 || !is_real(t)) return false;
+    if (symbols.size() != symbols_length) return false;
+    auto value = [symbols](std::size_t digit) -> std::int64_t {
+        return symbol_value(symbols[digit_positions[digit] - prefix_length]);  // -1 when no symbol
+    };
+    const std::int64_t v0 = value(0), v1 = value(1), v2 = value(2), v3 = value(3), v4 = value(4);
+    const std::int64_t v5 = value(5), v6 = value(6), v7 = value(7), v8 = value(8);
+    if (symbols[0] != version_symbol || (v0 | v1 | v2 | v3 | v4 | v5 | v6 | v7 | v8) < 0) return false;
+    constexpr auto b = static_cast<std::int64_t>(base);
+    const std::int64_t low = (((v4 * b + v3) * b + v2) * b + v1) * b + v0;
+    const std::int64_t high = ((v8 * b + v7) * b + v6) * b + v5;
+    const auto t = static_cast<std::uint64_t>(high * (b * b * b * b * b) + low);  // below 58^9 < 2^53
+    if (!is_real(t)) return false;
     av = unscramble(t);
     return true;
 }
@@ -177,7 +184,9 @@ constexpr bool round_trips(std::uint64_t av, std::string_view expected) {
 static_assert(alphabet.size() == base && detail::alphabet_is_a_set());
 static_assert(detail::positions_are_the_symbol_slots());
 static_assert(xor_code < marker);
+static_assert(detail::round_trips(0, "BV1xx411c7mX"));
 static_assert(detail::round_trips(170001, "BV17x411w7KC"));
+static_assert(detail::round_trips((std::uint64_t{1} << 28) - 1, "BV1iY411z72p"));
 static_assert(detail::round_trips(268435456, "BV1Bc411777H"));
 static_assert(detail::round_trips(max_av, "BV1aPPTfmvQq"));
 
