@@ -67,6 +67,21 @@ TEST(Id51, NonIdsAreRefusedAndLeaveTheResultAlone) {
     }
 }
 
+// Every symbol slot is checked, whichever of them holds the stray byte.
+TEST(Id51, ANonSymbolInAnySlotIsRefused) {
+    for (const auto& pair : testing_support::known_pairs()) {
+        for (std::size_t slot = bvid::version_position + 1; slot < bvid::id_length; ++slot) {
+            for (const char stray : {'0', 'I', '\xff', '\0'}) {
+                std::string id = pair.bv;
+                id[slot] = stray;
+                std::uint64_t av = 777;
+                EXPECT_FALSE(bvid::decode(id, av)) << pair.bv << " slot " << slot;
+                EXPECT_EQ(av, 777u) << pair.bv << " slot " << slot;
+            }
+        }
+    }
+}
+
 TEST(Id51, RandomNumbersRoundTripAcrossTheWholeRange) {
     std::mt19937_64 random(20261216);
     std::uniform_int_distribution<std::uint64_t> any_av(0, bvid::max_av);
