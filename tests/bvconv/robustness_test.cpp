@@ -1,7 +1,12 @@
 // bvconv under hostile conditions: long lines however they arrive, output
 // that cannot be written, input that fails halfway, its own output as
 // input, and floods of messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -146,6 +151,69 @@ TEST(WriteFailures, EveryKindOfOutputReportsIt) {
         }
     }
 }
+
+#ifdef F_SETPIPE_SZ
+// Writes burst into bvconv at once through a pipe large enough to hold it,
+// then waits, keeping the pipe open, for `expected` bytes of answers.
+// Returns what came within the time limit.
+std::string answers_to_a_burst(const char* option, const std::string& burst, std::size_t expected) {
+    int to_child[2], from_child[2];
+    if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) return "no pipe";
+    if (fcntl(to_child[1], F_SETPIPE_SZ, static_cast<int>(2 * burst.size())) < static_cast<int>(burst.size()))
+        return "no pipe large enough";
+    if (write(to_child[1], burst.data(), burst.size()) != static_cast<ssize_t>(burst.size())) return "no write";
+    const pid_t pid = fork();
+    if (pid < 0) return "no fork";
+    if (pid == 0) {
+        dup2(to_child[0], 0);
+        dup2(from_child[1], 1);
+        execl(bvconv_test::program(), bvconv_test::program(), option, static_cast<char*>(nullptr));
+        _exit(98);
+    }
+    close(to_child[0]);
+    close(from_child[1]);
+    std::string answers;
+    char buffer[65536];
+    while (answers.size() < expected) {
+        pollfd fd{from_child[0], POLLIN, 0};
+        if (poll(&fd, 1, 10000) != 1) break;  // the program waits for input with answers unwritten
+        const ssize_t got = read(from_child[0], buffer, sizeof buffer);
+        if (got <= 0) break;
+        answers.append(buffer, static_cast<std::size_t>(got));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    close(to_child[1]);
+    close(from_child[0]);
+    return answers;
+}
+
+// A burst of input that fills whole reads (from a large pipe or a socket),
+// then a pause with the input still open: every line of the burst is
+// answered before the program waits for more.
+TEST(Waiting, ABurstThatFillsWholeReadsIsAnsweredBeforeThePause) {
+    struct Case {
+        const char* option;
+        std::string line;
+        std::string answer;
+    };
+    const Case cases[] = {{"--", "0170001\n", "BV17x411w7KC\n"},
+                          {"--text", "BV17x411w7KC xx\n", "av170001 xx\n"}};
+    constexpr std::size_t burst_size = 256 * 1024;  // a multiple of any block size a read may ask for
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::string burst, expected;
+        while (burst.size() < burst_size) {
+            burst += c.line;
+            expected += c.answer;
+        }
+        ASSERT_EQ(burst.size(), burst_size);
+        const std::string answers = answers_to_a_burst(c.option, burst, expected.size());
+        EXPECT_EQ(answers.size(), expected.size());
+        EXPECT_TRUE(answers == expected);
+    }
+}
+#endif
 
 #ifdef BVCONV_IO_SHIM
 TEST(ReadFailures, ALineCutOffByAReadErrorIsNeverConverted) {

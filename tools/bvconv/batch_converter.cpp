@@ -104,15 +104,14 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
 
 Outcome LineStream::run(int fd) {
     InputReader input(fd, read_size, held_at_most, 1 + fast::overread);
-    std::string_view held;      // its unfinished last line
-    bool skipping = false;      // inside a line already reported as too long
-    bool waited_short = false;  // the last read got less than asked: more may take a wait
+    std::string_view held;  // its unfinished last line
+    bool skipping = false;  // inside a line already reported as too long
     for (;;) {
-        if (waited_short) {
-            // Before waiting for more input, hand over what is done.
-            messages_.write_out();
-            if (!out_.write_out()) break;
-        }
+        // Any read may wait, even after one that filled the whole block (a
+        // burst into a large pipe or a socket, then a pause): hand over what
+        // is done first. This costs at most one write per block read.
+        messages_.write_out();
+        if (!out_.write_out()) break;
         const InputReader::Block got = input.next();
         if (got.result.error != 0) {
             // The line being read is cut off: never convert a fragment.
@@ -130,7 +129,6 @@ Outcome LineStream::run(int fd) {
             }
             break;
         }
-        waited_short = got.result.size < read_size;
         // The unfinished line goes in front of the new bytes.
         char* const start = got.data - held.size();
         if (!held.empty()) std::memcpy(start, held.data(), held.size());

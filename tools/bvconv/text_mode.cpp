@@ -33,12 +33,11 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
     bvid::TextRewriter rewriter(target, encoding);
     TextOutcome outcome;
     unsigned long long line_ends = 0;  // for naming the line a read error cuts off
-    bool waited_short = false;
     for (;;) {
-        if (waited_short) {
-            messages.write_out();
-            if (!out.write_out()) break;
-        }
+        // Any read may wait, even after one that filled the whole block:
+        // hand over what is done first (at most one write per block read).
+        messages.write_out();
+        if (!out.write_out()) break;
         const InputReader::Block got = input.next();
         if (got.result.error != 0) {
             outcome.read_failed = true;
@@ -51,7 +50,6 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
             out.commit(rewriter.finish(out.room()));
             break;
         }
-        waited_short = size < read_size;
         line_ends += count_line_ends(got.data, size);
         for (std::size_t done = 0; done < size; done += text_piece_size) {
             const std::size_t piece = std::min(text_piece_size, size - done);
