@@ -12,6 +12,7 @@
 #include <string>
 
 #include "harness.h"
+#include "support/process.h"
 
 namespace {
 
@@ -148,6 +149,43 @@ TEST(WriteFailures, EveryKindOfOutputReportsIt) {
             const Result result = run(launch);
             EXPECT_EQ(result.exit_status, 1);
             EXPECT_NE(result.err.find("bvconv: cannot write the output: "), std::string::npos) << result.err;
+        }
+    }
+}
+
+// bvconv under an address-space limit (ulimit -v), in KiB.
+testing_support::ProcessResult run_limited(long limit_kib, const std::vector<std::string>& args,
+                                           const std::string& input) {
+    std::string command = "ulimit -v " + std::to_string(limit_kib) + " && exec \"$0\"";
+    for (std::size_t i = 1; i <= args.size(); ++i) command += " \"$" + std::to_string(i) + "\"";
+    std::vector<std::string> argv{"bash", "-c", command, bvconv_test::program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testing_support::run_process(argv, input);
+}
+
+// Just above the limit where the program starts at all, its buffers may
+// not fit: it says so and fails, or it converts; it never aborts.
+TEST(MemoryLimit, TooLittleMemoryIsAFailureNotAnAbort) {
+    long start_kib = 0;  // the least memory (in steps) that --version runs in
+    for (long kib = 1024; kib <= 65536 && start_kib == 0; kib += 128)
+        if (run_limited(kib, {"--version"}, "").exit_status == 0) start_kib = kib;
+    if (start_kib == 0) GTEST_SKIP() << "does not start under any limit (a sanitizer build)";
+    struct Case {
+        std::vector<std::string> args;
+        const char* out;
+    };
+    const Case cases[] = {{{}, "BV17x411w7KC\n"}, {{"--text"}, "BV17x411w7KC\n"}, {{"av170001"}, "BV17x411w7KC\n"}};
+    for (long kib = start_kib; kib <= start_kib + 2048; kib += 128) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(kib) + " KiB, " + (c.args.empty() ? "lines" : c.args[0]));
+            const testing_support::ProcessResult result = run_limited(kib, c.args, "av170001\n");
+            EXPECT_EQ(result.signal_number, 0);
+            if (result.exit_status == 0) {
+                EXPECT_EQ(result.out, c.out);
+            } else {
+                EXPECT_EQ(result.exit_status, 1);
+                EXPECT_EQ(result.err, "bvconv: out of memory\n");
+            }
         }
     }
 }

@@ -2,6 +2,7 @@
 // line from standard input, for scripts and bulk data; with --text, the
 // identifiers inside running text.
 #include <algorithm>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,12 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 
 constexpr std::size_t output_block = std::size_t{1} << 17;
+
+#ifdef _WIN32
+constexpr std::string_view out_of_memory = "bvconv: out of memory\r\n";
+#else
+constexpr std::string_view out_of_memory = "bvconv: out of memory\n";
+#endif
 
 // Said straight to standard error: used when the output itself failed.
 void say_now(std::string_view message) {
@@ -76,15 +83,22 @@ int run(const bvconv::Options& options) {
 
 int main(int argc, char** argv) {
     bvconv::io::use_binary_streams();
-    const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
-    bvconv::Options options;
-    std::string error;
-    if (!bvconv::parse_options(args, options, error)) {
-        say_now(error);
-        say_now("try 'bvconv --help' for more information");
-        return exit_usage;
+    try {
+        const std::vector<std::string_view> args(argv + std::min(argc, 1), argv + argc);
+        bvconv::Options options;
+        std::string error;
+        if (!bvconv::parse_options(args, options, error)) {
+            say_now(error);
+            say_now("try 'bvconv --help' for more information");
+            return exit_usage;
+        }
+        if (options.help) return print(bvconv::usage_text);
+        if (options.version) return print("bvconv " + std::string(bvid::version) + "\n");
+        return run(options);
+    } catch (const std::bad_alloc&) {
+        // Under a memory limit (ulimit -v) the buffers may not fit: a
+        // message and a failure, not an abort. Said without allocating.
+        (void)bvconv::io::write_all(bvconv::io::message_fd, out_of_memory.data(), out_of_memory.size());
+        return exit_failed;
     }
-    if (options.help) return print(bvconv::usage_text);
-    if (options.version) return print("bvconv " + std::string(bvid::version) + "\n");
-    return run(options);
 }
