@@ -83,9 +83,11 @@ void start() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #else
-    // A closed reader makes writes fail; the program carries on and still
-    // ends normally instead of being killed.
+    // A closed reader, or a file at its size limit (ulimit -f), makes writes
+    // fail; the program carries on and still ends normally instead of being
+    // killed.
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
     set_encoding(detect_encoding());
 }
