@@ -217,6 +217,7 @@ std::size_t write_converted(const Parsed& parsed, char* out) noexcept {
         return encode_to(parsed.av, out) ? id_length : 0;
     }
     if (parsed.form == Form::bv) {
+        if (parsed.av > max_av) return 0;  // no id has it; write_decimal takes 16 digits at most
         out[0] = 'A';
         out[1] = 'V';
         return 2 + write_decimal(parsed.av, out + 2);

@@ -204,6 +204,23 @@ TEST(Parse, WritesInTheChosenForm) {
     }
 }
 
+// A Parsed put together by the caller with a number out of range writes
+// nothing in any form, as one that parse() refused.
+TEST(Parse, ANumberOutOfRangeIsWrittenInNoForm) {
+    for (const std::uint64_t av : {bvid::max_av + 1, std::uint64_t{9999999999999999}, ~std::uint64_t{0}}) {
+        for (const Form form : {Form::av, Form::bv}) {
+            SCOPED_TRACE(std::to_string(av) + (form == Form::av ? " as an AV number" : " as a BV id"));
+            bvid::Parsed parsed;
+            parsed.form = form;
+            parsed.av = av;
+            char out[32];
+            EXPECT_EQ(bvid::write_converted(parsed, out), 0u);
+            for (const bvid::Target target : {bvid::Target::bv, bvid::Target::av, bvid::Target::other})
+                EXPECT_EQ(bvid::write_as(parsed, target, out), 0u);
+        }
+    }
+}
+
 // Links: the host is read from the authority as RFC 3986 has it.
 TEST(Parse, LinksOnlyToTheSiteItself) {
     const std::pair<std::string, std::uint64_t> accepted[] = {
