@@ -238,6 +238,12 @@ TEST(Waiting, ABurstThatFillsWholeReadsIsAnsweredBeforeThePause) {
     const Case cases[] = {{"--", "0170001\n", "BV17x411w7KC\n"},
                           {"--text", "BV17x411w7KC xx\n", "av170001 xx\n"}};
     constexpr std::size_t burst_size = 256 * 1024;  // a multiple of any block size a read may ask for
+    int probe[2];
+    ASSERT_EQ(pipe(probe), 0);
+    const int pipe_size = fcntl(probe[1], F_SETPIPE_SZ, static_cast<int>(2 * burst_size));
+    close(probe[0]);
+    close(probe[1]);
+    if (pipe_size < static_cast<int>(burst_size)) GTEST_SKIP() << "pipes cannot be made large enough here";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option);
         std::string burst, expected;
