@@ -13,6 +13,7 @@
 #include "bvid/id51.h"
 #include "conversion/encoder.h"
 #include "harness.h"
+#include "support/known_pairs.h"
 #include "support/process.h"
 
 namespace {
@@ -34,39 +35,61 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
-TEST(Bvconv, EachLineFormGivesItsLine) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"170001", "BV17x411w7KC"},
-        {"av170001", "BV17x411w7KC"},
-        {"AV170001", "BV17x411w7KC"},
-        {"BV17x411w7KC", "AV170001"},
-        {"bv17x411w7KC", "AV170001"},
-        {"https://www.bilibili.com/video/BV17x411w7KC/?p=2", "AV170001"},
-        {"https://m.bilibili.com/video/av170001", "BV17x411w7KC"},
-        {"  av0  ", "BV1xx411c7mX"},
-        {"\tBV1iY411z72p\t", "AV268435455"},
-        {"268435456", "BV1Bc411777H"},
-        {"BV1mH4y1u7UA", "AV1054803170"},
-        {"av111298867365120", "BV1L9Uoa9EUx"},
-        {"2251799813685247", "BV1aPPTfmvQq"},
-        {"BV1aPPTfmvQq", "AV2251799813685247"},
-        {"", ""},
-    };
-    std::string input, expected;
-    for (const auto& [line, output] : cases) {
-        input += line + "\n";
-        expected += output + "\n";
-    }
-    const ProcessResult result = bvconv_stdin(input);
-    EXPECT_EQ(result.out, expected);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.exit_status, 0);
+// Every known pair in every form bvconv reads, each line and each argument
+// giving its own output line; then --to writes every form canonically.
+struct FormCase {
+    std::string line;
+    std::string converted;  // without --to
+    std::string as_bv;      // with --to=bv
+    std::string as_av;      // with --to=av
+};
 
-    std::vector<std::string> args;
-    for (const auto& [line, output] : cases) args.push_back(line);
-    const ProcessResult from_args = bvconv_args(args);
-    EXPECT_EQ(from_args.out, expected);
-    EXPECT_EQ(from_args.exit_status, 0);
+std::vector<FormCase> form_cases() {
+    std::vector<FormCase> cases;
+    for (const testing_support::KnownPair& pair : testing_support::known_pairs()) {
+        const std::string number = std::to_string(pair.av);
+        const std::string av = "AV" + number;
+        const std::string symbols = pair.bv.substr(2);
+        for (const std::string& line :
+             {number, "av" + number, "AV" + number, "Av000" + number, "  av" + number + "\t",
+              "https://m.bilibili.com/video/av" + number, "www.bilibili.com/video/AV" + number + "/?p=2"})
+            cases.push_back({line, pair.bv, pair.bv, av});
+        for (const std::string& line :
+             {pair.bv, "bv" + symbols, "bV" + symbols, "\t" + pair.bv + "  ",
+              "https://www.bilibili.com/video/" + pair.bv + "/?p=2", "https://bilibili.com./video/bv" + symbols})
+            cases.push_back({line, av, pair.bv, av});
+    }
+    cases.push_back({"", "", "", ""});
+    return cases;
+}
+
+TEST(Bvconv, EachLineFormGivesItsLine) {
+    const std::vector<FormCase> cases = form_cases();
+    const std::pair<std::vector<std::string>, std::string FormCase::*> modes[] = {
+        {{}, &FormCase::converted},
+        {{"--to=bv"}, &FormCase::as_bv},
+        {{"--to=av"}, &FormCase::as_av},
+    };
+    for (const auto& [options, expected_of] : modes) {
+        SCOPED_TRACE(options.empty() ? "no --to" : options[0]);
+        std::string input, expected;
+        std::vector<std::string> args = options;
+        for (const FormCase& c : cases) {
+            input += c.line + "\n";
+            expected += c.*expected_of + "\n";
+            args.push_back(c.line);
+        }
+        std::vector<std::string> command = {bvconv_test::program()};
+        command.insert(command.end(), options.begin(), options.end());
+        const ProcessResult result = run_process(command, input);
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 0);
+
+        const ProcessResult from_args = bvconv_args(args);
+        EXPECT_EQ(from_args.out, expected);
+        EXPECT_EQ(from_args.exit_status, 0) << from_args.err;
+    }
 }
 
 TEST(Bvconv, BadLinesKeepTheirPlaceAndAreReported) {
