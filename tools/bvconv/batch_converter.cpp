@@ -6,6 +6,7 @@
 #include "fast_lines.h"
 #include "input_reader.h"
 #include "platform_io.h"
+#include "stream_step.h"
 
 namespace bvconv {
 
@@ -107,17 +108,12 @@ Outcome LineStream::run(int fd) {
     std::string_view held;  // its unfinished last line
     bool skipping = false;  // inside a line already reported as too long
     for (;;) {
-        // Any read may wait, even after one that filled the whole block (a
-        // burst into a large pipe or a socket, then a pause): hand over what
-        // is done first. This costs at most one write per block read.
-        messages_.write_out();
-        if (!out_.write_out()) break;
-        const InputReader::Block got = input.next();
+        const std::optional<InputReader::Block> next = hand_over_then_read(input, out_, messages_, outcome_.lines + 1);
+        if (!next) break;
+        const InputReader::Block got = *next;
         if (got.result.error != 0) {
             // The line being read is cut off: never convert a fragment.
             outcome_.read_failed = true;
-            messages_.say(line_label(outcome_.lines + 1) + ": cannot read the input: " +
-                          io::error_text(got.result.error));
             break;
         }
         if (got.result.size == 0) {

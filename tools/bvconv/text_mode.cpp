@@ -7,6 +7,7 @@
 
 #include "input_reader.h"
 #include "platform_io.h"
+#include "stream_step.h"
 
 namespace bvconv {
 
@@ -34,15 +35,11 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
     TextOutcome outcome;
     unsigned long long line_ends = 0;  // for naming the line a read error cuts off
     for (;;) {
-        // Any read may wait, even after one that filled the whole block:
-        // hand over what is done first (at most one write per block read).
-        messages.write_out();
-        if (!out.write_out()) break;
-        const InputReader::Block got = input.next();
+        const std::optional<InputReader::Block> next = hand_over_then_read(input, out, messages, line_ends + 1);
+        if (!next) break;
+        const InputReader::Block got = *next;
         if (got.result.error != 0) {
             outcome.read_failed = true;
-            messages.say("line " + std::to_string(line_ends + 1) + ": cannot read the input: " +
-                         io::error_text(got.result.error));
             break;
         }
         const std::size_t size = got.result.size;
