@@ -172,6 +172,7 @@ if (meta.license !== 'MIT' || !String(meta.homepage).startsWith('https://github.
 console.log('npm ok:', version);
 JS
   (cd "$work/npm" && node smoke.mjs) || fail "the installed npm package"
+  cmp -s LICENSE "$work/npm/node_modules/bvid/LICENSE" || fail "the npm tarball has no LICENSE, or another one"
 else
   echo "== no npm tarball in $dist"
 fi

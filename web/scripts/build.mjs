@@ -1,8 +1,9 @@
 // npm run build: compiles the bvid library's sources to WebAssembly with
 // emscripten, and writes the package (dist/bvid.js with the WebAssembly
-// inside, dist/bvid.d.ts) and the page (dist/index.html, one file).
+// inside, dist/bvid.d.ts, and the project's LICENSE beside package.json,
+// where npm takes it into the tarball) and the page (dist/index.html, one file).
 import { execFileSync } from 'node:child_process';
-import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { delimiter } from 'node:path';
 
 const web = new URL('../', import.meta.url);
@@ -45,6 +46,7 @@ const packageCode = read('src/bvid.js')
   .replace("'@WASM_BASE64@'", `'${wasm.toString('base64')}'`);
 writeFileSync(at('dist/bvid.js'), packageCode);
 writeFileSync(at('dist/bvid.d.ts'), read('src/bvid.d.ts'));
+copyFileSync(new URL('../LICENSE', web), at('LICENSE'));
 
 // The page: its markup, style and script, and the package's code in the same
 // module script (a page opened from file:// may load no other module).
