@@ -218,14 +218,21 @@ private:
     ResultList list_;
 };
 
+// A new array of `size` U12 elements, uninitialised. NumPy zero-fills a new
+// array of str with calloc, which skips its large-page hint: each 4 KB page
+// of the 48 MB a million ids take is then faulted in one by one, which costs
+// more than the conversion (several times more in a virtual machine). An
+// array of as many UCS-4 code units, seen as U12, gets the hint.
+py::array new_id_array(std::size_t size) {
+    return py::array_t<std::uint32_t>(static_cast<py::ssize_t>(size * bvid::id_length)).view("U12");
+}
+
 // The ids written into a NumPy array of U12 (an empty str for a bad number).
 class IdArray {
 public:
     static constexpr bool needs_gil = false;
     IdArray(std::size_t size, OnError mode)
-        : ids_(py::dtype::from_args(py::str("U12")), std::vector<py::ssize_t>{static_cast<py::ssize_t>(size)}),
-          chars_(static_cast<char32_t*>(ids_.mutable_data())),
-          bad_(size, mode) {}
+        : ids_(new_id_array(size)), chars_(static_cast<char32_t*>(ids_.mutable_data())), bad_(size, mode) {}
     void write(std::size_t first_index, const Aid* numbers, const char* ids, std::size_t count) noexcept {
         for (std::size_t i = 0; i < count; ++i) {
             char32_t* out = chars_ + (first_index + i) * bvid::id_length;
