@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "aid.h"
+#include "held_buffer.h"
 #include "python_api.h"
 
 namespace bvid_python {
@@ -22,24 +23,17 @@ public:
     // no dimension, ValueError for one of more than one dimension.
     [[nodiscard]] static std::unique_ptr<NumberBufferReader> open(PyObject* object);
 
-    ~NumberBufferReader();
-    NumberBufferReader(const NumberBufferReader&) = delete;
-    NumberBufferReader& operator=(const NumberBufferReader&) = delete;
-
-    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(view_.shape[0]); }
+    [[nodiscard]] std::size_t size() const noexcept { return buffer_->size(); }
 
     // Reads the next numbers, at most `room` of them, into out; returns how many.
     std::size_t read(Aid* out, std::size_t room) noexcept;
 
 private:
-    NumberBufferReader() = default;
+    explicit NumberBufferReader(std::unique_ptr<HeldBuffer> buffer) noexcept : buffer_(std::move(buffer)) {}
 
-    Py_buffer view_{};
-    std::size_t item_size_ = 0;
+    std::unique_ptr<HeldBuffer> buffer_;
     bool is_signed_ = false;
     bool is_float_ = false;
-    bool swapped_ = false;  // byte order other than this machine's
-    std::size_t position_ = 0;
 };
 
 }  // namespace bvid_python

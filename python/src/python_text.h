@@ -2,12 +2,17 @@
 // messages.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "python_api.h"
 
 namespace bvid_python {
+
+// Texts shorter than this are read holding the GIL: letting it go and taking
+// it back (perhaps waiting for another thread) costs more than reading them.
+constexpr std::size_t min_text_without_gil = 16 * 1024;
 
 // The UTF-8 bytes of a str. A lone surrogate, which a str may hold (a file
 // read with errors="surrogateescape"), is written as UTF-8 would write it, so
@@ -22,6 +27,9 @@ private:
     py::object bytes_;  // the bytes, when the str keeps no UTF-8 form itself
     std::string_view view_;
 };
+
+// Appends a code point as UTF-8 (a surrogate too, as UTF-8 would write it).
+void append_utf8(std::string& out, std::uint32_t code);
 
 // The str of UTF-8 bytes, lone surrogates included (a new reference).
 [[nodiscard]] py::object from_utf8(std::string_view bytes);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 
+#include "held_buffer.h"
 #include "python_api.h"
 #include "texts.h"
 
@@ -22,22 +23,17 @@ public:
     // of anything else, ValueError for more than one dimension.
     [[nodiscard]] static std::unique_ptr<StrBufferReader> open(PyObject* object);
 
-    ~StrBufferReader();
-    StrBufferReader(const StrBufferReader&) = delete;
-    StrBufferReader& operator=(const StrBufferReader&) = delete;
-
-    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(view_.shape[0]); }
+    [[nodiscard]] std::size_t size() const noexcept { return buffer_->size(); }
 
     // Reads the next texts, at most `room` of them, into texts (cleared first); returns how many.
     std::size_t read(Texts& texts, std::size_t room);
 
 private:
-    StrBufferReader() = default;
+    StrBufferReader(std::unique_ptr<HeldBuffer> buffer, bool is_str) noexcept
+        : buffer_(std::move(buffer)), is_str_(is_str) {}
 
-    Py_buffer view_{};
-    bool is_str_ = false;   // UCS-4 code points, not bytes
-    bool swapped_ = false;  // byte order other than this machine's
-    std::size_t position_ = 0;
+    std::unique_ptr<HeldBuffer> buffer_;
+    bool is_str_;  // UCS-4 code points, not bytes
 };
 
 }  // namespace bvid_python

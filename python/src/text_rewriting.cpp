@@ -8,14 +8,6 @@
 
 namespace bvid_python {
 
-namespace {
-
-// Shorter texts are converted holding the GIL: letting it go and taking it
-// back (perhaps waiting for another thread) costs more than converting them.
-constexpr std::size_t min_text_without_gil = 16 * 1024;
-
-}  // namespace
-
 bvid::Target target_named(PyObject* to) {
     if (to == Py_None) return bvid::Target::other;
     require_str(to, "to");
