@@ -32,12 +32,14 @@ if TYPE_CHECKING:
 
 __all__ = [
     "MAX_AID",
+    "FoundId",
     "InvalidIdError",
     "convert_text",
     "decode",
     "decode_many",
     "encode",
     "encode_many",
+    "find_all",
     "parse",
     "parse_many",
 ]
@@ -275,3 +277,34 @@ def convert_text(text: str, to: Optional[Literal["bv", "av"]] = None) -> str:
         'see BV17x411w7KC.'
     """
     return _bvid.convert_text(text, to)
+
+
+class FoundId(NamedTuple):
+    """An identifier that find_all found: ``text[start:end]`` is the id as it
+    stands in the text, ``aid`` its AV number, ``form`` "av" for an AV number
+    ("av170001") or "bv" for a BV id ("BV17x411w7KC")."""
+
+    start: int
+    end: int
+    aid: int
+    form: Literal["av", "bv"]
+
+
+def find_all(text: str) -> List[FoundId]:
+    """Every identifier in a text, in order, each a FoundId (start, end, aid,
+    form): the identifiers convert_text converts, by the same rules, and also
+    the BV ids right after "bvid=", which convert_text keeps. start and end
+    are indices into the str, so ``text[start:end]`` is the identifier, also
+    in a text of Chinese characters, emoji or lone surrogates.
+
+    Raises TypeError for anything that is not a str (bytes included). A long
+    text is searched without holding the GIL, in memory that does not grow
+    with it (beyond the list returned).
+
+        >>> find_all("视频BV17x411w7KC ?bvid=BV1xx411c7mD av10")
+        [FoundId(start=2, end=14, aid=170001, form='bv'), FoundId(start=21, end=33, aid=2, form='bv'), FoundId(start=34, end=38, aid=10, form='av')]
+        >>> text = "👍 av170001!"
+        >>> [text[found.start:found.end] for found in find_all(text)]
+        ['av170001']
+    """
+    return _bvid.find_all(text, FoundId)

@@ -8,6 +8,7 @@
 #include "python_api.h"
 #include "python_text.h"
 #include "single.h"
+#include "text_finding.h"
 #include "text_rewriting.h"
 
 namespace {
@@ -44,5 +45,6 @@ PYBIND11_MODULE(_bvid, m) {
         return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form));
     });
     m.def("convert_line", [](py::handle text, py::handle to) { return bvid_python::convert_line(text.ptr(), to.ptr()); });
+    m.def("find_all", [](py::handle text, py::handle found_type) { return bvid_python::find_all(text.ptr(), found_type.ptr()); });
     m.def("convert_text", [](py::handle text, py::handle to) { return bvid_python::convert_text(text.ptr(), to.ptr()); });
 }

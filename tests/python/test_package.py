@@ -17,8 +17,8 @@ import bvid
 from bvid_test_data import SOURCE_DIR, known_pairs, library_version
 
 PACKAGE_DIR = Path(bvid.__file__).resolve().parent
-PUBLIC = {"MAX_AID", "convert_text", "decode", "decode_many", "encode", "encode_many", "parse", "parse_many"}
-CLASSES = {"InvalidIdError"}
+PUBLIC = {"MAX_AID", "convert_text", "decode", "decode_many", "encode", "encode_many", "find_all", "parse", "parse_many"}
+CLASSES = {"FoundId", "InvalidIdError"}
 
 
 def test_version_is_the_librarys():
@@ -50,7 +50,8 @@ def test_the_public_names_are_ordinary_functions_with_signatures():
 def test_help_shows_the_functions_with_their_signatures():
     shown = pydoc.render_doc(bvid, renderer=pydoc.plaintext)
     assert "PyCapsule" not in shown and "built-in" not in shown
-    for line in ("    encode(aid: ", "    decode(bvid: str) -> int", "    decode_many(bvids: ", "    convert_text(text: str, to: "):
+    for line in ("    encode(aid: ", "    decode(bvid: str) -> int", "    decode_many(bvids: ", "    convert_text(text: str, to: ",
+                 "    find_all(text: str) -> List[bvid.FoundId]"):
         assert "\n" + line in shown, line
 
 
@@ -98,9 +99,14 @@ f: str = bvid.convert_text('x', to='av') + bvid.__version__
 g: npt.NDArray[np.str_] = bvid.encode_many(np.arange(3))
 h: np.ma.MaskedArray[Any, np.dtype[np.int64]] = bvid.decode_many(np.array(['x']), errors='none')
 i: list[int | None] = bvid.parse_many(['av1', None], errors='none')
+j: list[bvid.FoundId] = bvid.find_all('av10')
+k: int = j[0].start + j[0].aid
+form: str = j[0].form
 wrong: int = bvid.encode(1)  # refused
 c = bvid.encode_many("123")  # refused
 a = bvid.encode(1.0)  # refused
+j = bvid.find_all(b'av10')  # refused
+k = j[0].form  # refused
 """
 
 
