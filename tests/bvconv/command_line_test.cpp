@@ -16,8 +16,27 @@ using bvconv_test::run_with;
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {"--frobnicate"},  {"--to=cv"},    {"--to"},        {"--encoding=latin1"},
-        {"--text", "av1"}, {"--text=yes"}, {"--encoding="}, {"-x", "av170001"},
+        {"--frobnicate"},
+        {"--to=cv"},
+        {"--to"},
+        {"--encoding=latin1"},
+        {"-i"},
+        {"--text=yes"},
+        {"--encoding="},
+        {"-x", "av170001"},
+        // The new modes: one at a time, with their own options only.
+        {"--text", "-o"},
+        {"-i", "--field=2", "f"},
+        {"--field=0"},
+        {"--field=x"},
+        {"--field=2", "--delimiter=,,"},
+        {"--field=2", "--delimiter=\""},
+        {"--delimiter=,"},
+        {"--header"},
+        {"--with-position"},
+        {"--to=both"},
+        {"--text", "--to=both"},
+        {"--in-place"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args[0]);
@@ -42,8 +61,11 @@ TEST(CommandLine, VersionIsTheLibrarys) {
 TEST(CommandLine, HelpDocumentsEveryOption) {
     const Result result = run_with({"--help"}, "");
     EXPECT_EQ(result.exit_status, 0);
-    for (const char* word : {"Usage: bvconv", "--text", "--to=bv", "--to=av", "--encoding=NAME", "utf-8", "gbk",
-                             "cp936", "gb2312", "gb18030", "bvid=", "--version", "Exit status", "Examples"})
+    for (const char* word : {"Usage: bvconv", "--text",        "--in-place",      "--extract", "--with-position",
+                             "--field=N",     "--delimiter=C", "--header",        "--to=both", "never\nfile names",
+                             "--to=bv",       "--to=av",       "--encoding=NAME", "utf-8",     "gbk",
+                             "cp936",         "gb2312",        "gb18030",         "bvid=",     "--version",
+                             "Exit status",   "Examples"})
         EXPECT_NE(result.out.find(word), std::string::npos) << word;
 }
 

@@ -38,4 +38,25 @@ private:
     std::string path_;
 };
 
+// A folder of its own for files under test, removed with its contents at
+// the end of the scope.
+class Folder {
+public:
+    Folder();
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+    [[nodiscard]] const std::string& path() const { return path_; }
+    // The path of `name` inside it.
+    [[nodiscard]] std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // Writes a file (returning its path) or reads one.
+    std::string write(const std::string& name, const std::string& content) const;
+    [[nodiscard]] std::string read(const std::string& name) const;
+    // The names in it, sorted: a temporary file left behind shows here.
+    [[nodiscard]] std::vector<std::string> names() const;
+
+private:
+    std::string path_;
+};
+
 }  // namespace bvconv_test

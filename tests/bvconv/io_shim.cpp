@@ -3,6 +3,8 @@
 //
 // BVCONV_SHIM_READS=TEXT: the first read of standard input returns TEXT,
 // every later one fails with EIO.
+// BVCONV_SHIM_FILE_READS=N: the first N reads of descriptors above 2 (the
+// files it opens) work, every later one fails with EIO.
 // BVCONV_SHIM_COUNT_WRITES=FILE: at exit, the number of write calls on
 // standard error is written to FILE.
 #include <dlfcn.h>
@@ -23,6 +25,7 @@ read_function real_read() { return reinterpret_cast<read_function>(dlsym(RTLD_NE
 write_function real_write() { return reinterpret_cast<write_function>(dlsym(RTLD_NEXT, "write")); }
 
 bool first_read_done = false;
+long file_reads = 0;
 long error_writes = 0;
 
 struct Report {
@@ -41,6 +44,13 @@ struct Report {
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* into, size_t size) {
+    if (fd > 2) {
+        const char* limit = std::getenv("BVCONV_SHIM_FILE_READS");
+        if (limit != nullptr && ++file_reads > std::atol(limit)) {
+            errno = EIO;
+            return -1;
+        }
+    }
     const char* text = std::getenv("BVCONV_SHIM_READS");
     if (fd != 0 || text == nullptr) return real_read()(fd, into, size);
     if (first_read_done) {

@@ -116,13 +116,15 @@ TEST(WriteFailures, EndlessInputIntoAFullDeviceStops) {
 TEST(WriteFailures, AClosedReaderStopsItWithSigpipeIgnored) {
     // "yes 170001 | bvconv | head -1" with SIGPIPE ignored: its output is a
     // pipe whose reader has gone.
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--text"}}) {
-        SCOPED_TRACE(args.empty() ? "lines" : "text");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--text"}, std::vector<std::string>{"--extract"},
+          std::vector<std::string>{"--field=1"}}) {
+        SCOPED_TRACE(args.empty() ? "lines" : args[0]);
         Launch launch;
         launch.argv = args;
         launch.ignore_sigpipe = true;
         launch.input = std::string(64 << 20, 'x');
-        for (std::size_t i = 0; i + 7 <= launch.input.size(); i += 7) launch.input.replace(i, 7, "170001\n");
+        for (std::size_t i = 0; i + 8 <= launch.input.size(); i += 8) launch.input.replace(i, 8, "av10001\n");
         launch.output = Output::closed_pipe;
         launch.time_limit = 20;
         const Result result = run_bvconv(launch);
@@ -133,8 +135,9 @@ TEST(WriteFailures, AClosedReaderStopsItWithSigpipeIgnored) {
 }
 
 TEST(WriteFailures, EveryKindOfOutputReportsIt) {
-    const std::vector<std::vector<std::string>> commands = {{"--help"}, {"--version"}, {"1", "x"}, {"170001"},
-                                                            {},         {"--text"},    {"--to=av"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"--help"}, {"--version"}, {"1", "x"}, {"170001"},    {},
+        {"--text"}, {"--to=av"},   {"-o"},     {"--field=1"}, {"--text", "-", "-"}};
     for (const auto& args : commands) {
         for (const bool closed : {false, true}) {
             std::string name = closed ? "closed output:" : "full device:";
@@ -173,7 +176,11 @@ TEST(MemoryLimit, TooLittleMemoryIsAFailureNotAnAbort) {
         std::vector<std::string> args;
         const char* out;
     };
-    const Case cases[] = {{{}, "BV17x411w7KC\n"}, {{"--text"}, "BV17x411w7KC\n"}, {{"av170001"}, "BV17x411w7KC\n"}};
+    const Case cases[] = {{{}, "BV17x411w7KC\n"},
+                          {{"--text"}, "BV17x411w7KC\n"},
+                          {{"av170001"}, "BV17x411w7KC\n"},
+                          {{"-o"}, "AV170001\n"},
+                          {{"--field=1"}, "BV17x411w7KC\n"}};
     for (long kib = start_kib; kib <= start_kib + 2048; kib += 128) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(kib) + " KiB, " + (c.args.empty() ? "lines" : c.args[0]));

@@ -196,8 +196,10 @@ ProcessResult RunningProcess::finish() {
     return wait();
 }
 
-ProcessResult RunningProcess::kill() {
-    ::kill(pid_, SIGKILL);
+ProcessResult RunningProcess::kill() { return end_with(SIGKILL); }
+
+ProcessResult RunningProcess::end_with(int signal_number) {
+    ::kill(pid_, signal_number);
     close_input();
     return wait();
 }

@@ -73,6 +73,8 @@ public:
     ProcessResult finish();
     // Ends it with SIGKILL and waits.
     ProcessResult kill();
+    // Sends it this signal, closes its input and waits for it to end.
+    ProcessResult end_with(int signal_number);
 
 private:
     friend ProcessResult run(const Launch& launch);

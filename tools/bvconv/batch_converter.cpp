@@ -14,14 +14,6 @@ namespace {
 
 std::string line_label(unsigned long long number) { return "line " + std::to_string(number); }
 
-void report_problem(Messages& messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed) {
-    std::string reason(bvid::describe(parsed.problem));
-    if (parsed.problem == bvid::Problem::not_a_symbol)
-        reason += " (\"" + messages.shown_character(text, parsed.bad_offset) + "\" at byte " +
-                  std::to_string(parsed.bad_offset + 1) + ")";
-    messages.report(where, text, reason);
-}
-
 void report_too_long(Messages& messages, unsigned long long line, std::string_view start) {
     messages.report(line_label(line), start.substr(0, max_shown_length),
                     "a line longer than " + std::to_string(max_line_length) + " bytes");
@@ -175,6 +167,14 @@ Outcome LineStream::run(int fd) {
 }
 
 }  // namespace
+
+void report_problem(Messages& messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed) {
+    std::string reason(bvid::describe(parsed.problem));
+    if (parsed.problem == bvid::Problem::not_a_symbol)
+        reason += " (\"" + messages.shown_character(text, parsed.bad_offset) + "\" at byte " +
+                  std::to_string(parsed.bad_offset + 1) + ")";
+    messages.report(where, text, reason);
+}
 
 std::size_t convert_line(std::string_view text, bvid::Target target, char* out, bvid::Parsed& parsed) noexcept {
     parsed = bvid::parse(text);

@@ -36,6 +36,9 @@ struct Outcome {
 // written (at most max_output_line); parsed says whether it converted.
 std::size_t convert_line(std::string_view text, bvid::Target target, char* out, bvid::Parsed& parsed) noexcept;
 
+// Reports a text that did not convert: "WHERE: "TEXT": REASON".
+void report_problem(Messages& messages, std::string_view where, std::string_view text, const bvid::Parsed& parsed);
+
 // Each argument to one output line; messages name it "argument N".
 Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target target, OutputBuffer& out,
                           Messages& messages);

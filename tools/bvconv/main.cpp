@@ -9,6 +9,10 @@
 
 #include "batch_converter.h"
 #include "bvid/version.h"
+#include "extract.h"
+#include "field_mode.h"
+#include "in_place.h"
+#include "inputs.h"
 #include "messages.h"
 #include "options.h"
 #include "output_buffer.h"
@@ -56,13 +60,14 @@ int print(std::string_view text) {
     return error == 0 ? exit_converted : write_failure(error);
 }
 
-int run(const bvconv::Options& options) {
-    using namespace bvconv;
-    const bool text = options.mode == Mode::text;
-    const bvid::TextEncoding encoding = options.encoding.value_or(system_text_encoding());
-    OutputBuffer out(io::output_fd, output_block, text ? text_output_slack : output_slack);
-    Messages messages(out, io::same_destination(io::output_fd, io::message_fd), encoding);
+// The result of reading every input: a failed write is said here.
+int finish(const bvconv::InputsOutcome& outcome, const bvconv::OutputBuffer& out) {
+    if (outcome.output_failed) return write_failure(out.error());
+    return outcome.failed ? exit_failed : exit_converted;
+}
 
+int run_lines(const bvconv::Options& options, bvconv::OutputBuffer& out, bvconv::Messages& messages) {
+    using namespace bvconv;
     if (!options.ids.empty()) {
         const Outcome outcome = convert_arguments(options.ids, options.target, out, messages);
         if (outcome.write_failed) return write_failure(out.error());
@@ -73,14 +78,53 @@ int run(const bvconv::Options& options) {
         say_now("standard input and standard output are the same file");
         return exit_failed;
     }
-    if (text) {
-        const TextOutcome outcome = rewrite_stream(io::input_fd, options.target, encoding, out, messages);
-        if (outcome.write_failed) return write_failure(out.error());
-        return outcome.read_failed ? exit_failed : exit_converted;
-    }
     const Outcome outcome = convert_stream(io::input_fd, options.target, out, messages);
     if (outcome.write_failed) return write_failure(out.error());
     return outcome.failed == 0 && !outcome.read_failed ? exit_converted : exit_failed;
+}
+
+int run(const bvconv::Options& options) {
+    using namespace bvconv;
+    const bvid::TextEncoding encoding = options.encoding.value_or(system_text_encoding());
+    const std::size_t slack = options.mode == Mode::text || options.mode == Mode::in_place ? text_output_slack
+                              : options.mode == Mode::lines                                ? output_slack
+                                                                                           : extract_output_slack;
+    static_assert(field_output_slack <= extract_output_slack && output_slack <= extract_output_slack);
+    OutputBuffer out(io::output_fd, output_block, slack);
+    Messages messages(out, io::same_destination(io::output_fd, io::message_fd), encoding);
+
+    switch (options.mode) {
+        case Mode::lines:
+            return run_lines(options, out, messages);
+        case Mode::in_place:
+            return rewrite_in_place(options.ids, options.target, encoding, messages) ? exit_converted : exit_failed;
+        case Mode::text:
+            return finish(for_each_input(options.ids, messages,
+                                         [&](int fd, std::string_view) {
+                                             const TextOutcome outcome =
+                                                 rewrite_stream(fd, options.target, encoding, out, messages);
+                                             if (outcome.write_failed) return InputResult::output_failed;
+                                             return outcome.read_failed ? InputResult::failed : InputResult::done;
+                                         }),
+                          out);
+        case Mode::extract: {
+            const ExtractFormat format{options.target, options.both_forms, options.with_position, encoding};
+            return finish(for_each_input(options.ids, messages,
+                                         [&](int fd, std::string_view name) {
+                                             return extract_stream(fd, name, format, out, messages);
+                                         }),
+                          out);
+        }
+        case Mode::field: {
+            const FieldFormat format{options.field, options.delimiter, options.delimiter != '\t', options.header,
+                                     options.target};
+            return finish(
+                for_each_input(options.ids, messages,
+                               [&](int fd, std::string_view) { return convert_fields(fd, format, out, messages); }),
+                out);
+        }
+    }
+    return exit_failed;
 }
 
 }  // namespace

@@ -55,6 +55,10 @@ void Messages::report(std::string_view where, std::string_view text, std::string
 
 void Messages::say(std::string_view message) {
     destination_.append("bvconv: ");
+    if (!source_.empty()) {
+        destination_.append(source_);
+        destination_.append(": ");
+    }
     destination_.append(message);
     destination_.append(platform::io::line_end);
     if (&destination_ == &own_) own_.write_if_full();

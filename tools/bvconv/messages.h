@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "bvid/text.h"
 #include "output_buffer.h"
@@ -31,8 +32,10 @@ public:
     [[nodiscard]] std::string shown(std::string_view text) const { return bvconv::shown(text, encoding_); }
     // The one character of text that starts at `at`, as shown().
     [[nodiscard]] std::string shown_character(std::string_view text, std::size_t at) const;
-    // "bvconv: MESSAGE".
+    // "bvconv: MESSAGE", or "bvconv: SOURCE: MESSAGE" while reading a named input.
     void say(std::string_view message);
+    // The input the next messages are about: a file's name, or none.
+    void set_source(std::string name) { source_ = std::move(name); }
 
     // Writes out the messages waiting in their own buffer.
     void write_out() noexcept;
@@ -41,6 +44,7 @@ private:
     OutputBuffer own_;
     OutputBuffer& destination_;
     bvid::TextEncoding encoding_;
+    std::string source_;
 };
 
 }  // namespace bvconv

@@ -8,13 +8,17 @@ namespace bvconv {
 
 const std::string_view usage_text =
     "Usage: bvconv [OPTION]... [ID]...\n"
-    "       bvconv --text [OPTION]...\n"
+    "       bvconv --text [OPTION]... [FILE]...\n"
+    "       bvconv --in-place [OPTION]... FILE...\n"
+    "       bvconv --extract [OPTION]... [FILE]...\n"
+    "       bvconv --field=N [--delimiter=C] [--header] [OPTION]... [FILE]...\n"
     "Convert AV numbers to BV ids and BV ids to AV numbers.\n"
     "\n"
     "Line mode (the default). Each ID, or with no ID each line of standard\n"
     "input, may be an AV number (170001, av170001, AV170001), a BV id\n"
     "(BV17x411w7KC, bv17x411w7KC) or a link to a video page holding one\n"
-    "(https://www.bilibili.com/video/BV17x411w7KC/?p=2). Each gives one output\n"
+    "(https://www.bilibili.com/video/BV17x411w7KC/?p=2). Arguments are IDs, never\n"
+    "file names: use --text FILE to rewrite a file. Each gives one output\n"
     "line: the BV id of an AV number, \"AV\" and the number of a BV id, an\n"
     "empty line for a blank line. A UTF-8 byte-order mark at the start of\n"
     "standard input is skipped. For input that cannot be converted, an empty\n"
@@ -22,11 +26,12 @@ const std::string_view usage_text =
     "gives the line (or argument) number and the reason. Lines longer than\n"
     "65536 bytes are reported as too long.\n"
     "\n"
-    "Text mode (--text). Standard input is running text: posts, chat logs,\n"
-    "Markdown, HTML, CSV, subtitles. Every identifier is converted where it\n"
-    "stands and every other byte is copied unchanged. An identifier is \"av\"\n"
-    "and a number of two or more digits without a leading 0 (either letter in\n"
-    "either case; AV1, av01 and libaom-av1 stay), or \"BV\" (either case), \"1\"\n"
+    "Text mode (--text). Each FILE, or standard input without one (\"-\" is\n"
+    "standard input), is running text: posts, chat logs, Markdown, HTML, CSV,\n"
+    "subtitles. Every identifier is converted where it stands and every other\n"
+    "byte is copied unchanged; each file is a text of its own. An identifier is\n"
+    "\"av\" and a number of two or more digits without a leading 0 (either letter\n"
+    "in either case; AV1, av01 and libaom-av1 stay), or \"BV\" (either case), \"1\"\n"
     "and nine symbols that form a real id, with no ASCII letter or digit right\n"
     "before or after it. A BV id becomes \"av\" and its number, the form of the\n"
     "site's own links; an AV number becomes its BV id. A BV id right after\n"
@@ -36,11 +41,31 @@ const std::string_view usage_text =
     "2251799813685247 and BV-shaped words that are no real id stay.\n"
     "\n"
     "Options:\n"
-    "  --text             rewrite running text from standard input\n"
+    "  --text             rewrite running text from each FILE (or standard\n"
+    "                     input) to standard output\n"
+    "  -i, --in-place     rewrite each FILE where it is, as --text would: through\n"
+    "                     a new file in the same folder, flushed to disk, then\n"
+    "                     renamed over it; the mode is kept, a symbolic link\n"
+    "                     stays a link, and a file with nothing to convert is\n"
+    "                     left untouched\n"
+    "  -o, --extract      write only the identifiers found in the text, one a\n"
+    "                     line, as line mode writes them (AV170001, BV17x411w7KC):\n"
+    "                     in the form they were written in, or as --to says\n"
+    "  --with-position    with --extract: start each line with the file name\n"
+    "                     (\"-\" for standard input), ':', the byte offset, ':'\n"
+    "  --field=N          convert field N (from 1) of each record of a table, as\n"
+    "                     line mode converts a line; every other byte stays\n"
+    "  --delimiter=C      the byte between fields for --field: a tab by default;\n"
+    "                     with ',' (or any other byte) fields may be quoted as in\n"
+    "                     CSV (RFC 4180: \"a,b\", \"a\"\"b\", line ends inside quotes)\n"
+    "  --header           with --field: leave the first record as it is\n"
     "  --to=bv, --to=av   convert to this form only. In text mode identifiers\n"
-    "                     already in it are left alone; in line mode every line\n"
-    "                     becomes it, written canonically (bv17x411w7KC gives\n"
-    "                     BV17x411w7KC, AV00170001 gives AV170001)\n"
+    "                     already in it are left alone; in line mode, --field\n"
+    "                     and --extract every id becomes it, written canonically\n"
+    "                     (bv17x411w7KC gives BV17x411w7KC, AV00170001 gives\n"
+    "                     AV170001)\n"
+    "  --to=both          with --extract: each id as \"AV\", the number, a tab and\n"
+    "                     the BV id\n"
     "  --encoding=NAME    the character set of the text (of text mode's input,\n"
     "                     and of what messages show): utf-8 (utf8); gbk (cp936,\n"
     "                     gb2312, gb18030); big5 (cp950, big5-hkscs); shift_jis\n"
@@ -53,32 +78,58 @@ const std::string_view usage_text =
     "                     else utf-8, also with no locale set\n"
     "  -h, --help         show this help and exit\n"
     "  -V, --version      show the version and exit\n"
-    "  --                 treat every later argument as an ID\n"
+    "  --                 treat every later argument as an ID or FILE\n"
     "\n"
     "Examples:\n"
     "  bvconv av170001 BV1aPPTfmvQq     prints BV17x411w7KC and AV2251799813685247\n"
     "  bvconv --to=av < ids.txt         every line as \"AV\" and its number\n"
     "  echo 'see [BV17x411w7KC] and av170001.' | bvconv --text\n"
     "                                   prints see [av170001] and BV17x411w7KC.\n"
-    "  bvconv --text --to=bv < notes.md > notes-bv.md\n"
+    "  bvconv --text --to=bv notes.md > notes-bv.md\n"
     "                                   every AV number in the notes as a BV id\n"
+    "  bvconv -i --to=bv *.md           the same, in each file itself\n"
+    "  bvconv -o --to=both page.html    the ids of a page, as AV<TAB>BV\n"
+    "  bvconv -o --with-position *.md   where each id stands, as FILE:OFFSET:ID\n"
+    "  bvconv --field=2 --delimiter=, --header videos.csv\n"
+    "                                   column 2 of a CSV file converted\n"
     "  bvconv --text --encoding=gbk < gbk.txt\n"
     "                                   text in GBK, whatever the locale says\n"
     "\n"
-    "Exit status: line mode 0 if everything converted, 1 if anything did not\n"
-    "or the input could not be read or the output written; text mode 0, or 1\n"
-    "when the input could not be read or the output written; 2 for a usage\n"
-    "error. Standard input and output may not be the same file.\n";
+    "Exit status: line mode and --field 0 if everything converted, 1 if\n"
+    "anything did not; text modes 0. Any mode: 1 when an input could not be\n"
+    "read (the other FILEs are still done) or the output written; 2 for a\n"
+    "usage error. Standard input and output may not be the same file, nor a\n"
+    "FILE the output.\n";
 
 namespace {
 
-bool read_target(std::string_view value, bvid::Target& target) {
+bool read_target(std::string_view value, Options& options) {
+    options.both_forms = false;
     if (platform::equal_ignoring_case(value, "bv"))
-        target = bvid::Target::bv;
+        options.target = bvid::Target::bv;
     else if (platform::equal_ignoring_case(value, "av"))
-        target = bvid::Target::av;
+        options.target = bvid::Target::av;
+    else if (platform::equal_ignoring_case(value, "both"))
+        options.both_forms = true;
     else
         return false;
+    return true;
+}
+
+bool read_field(std::string_view value, std::size_t& field) {
+    if (value.empty() || value.size() > 9) return false;
+    field = 0;
+    for (const char c : value) {
+        if (c < '0' || c > '9') return false;
+        field = field * 10 + static_cast<std::size_t>(c - '0');
+    }
+    return field > 0;
+}
+
+// One byte that cannot be part of a line end or a quoted field.
+bool read_delimiter(std::string_view value, char& delimiter) {
+    if (value.size() != 1 || value[0] == '"' || value[0] == '\n' || value[0] == '\r') return false;
+    delimiter = value[0];
     return true;
 }
 
@@ -94,10 +145,45 @@ std::string quoted(std::string_view text) {
     return result;
 }
 
+// The mode an option chooses; a second, different one is a usage error.
+bool choose_mode(Options& options, Mode mode, std::string_view name, std::string_view& chosen_by, std::string& error) {
+    if (!chosen_by.empty() && options.mode != mode) {
+        error = std::string(chosen_by) + " and " + std::string(name) + " cannot be used together";
+        return false;
+    }
+    options.mode = mode;
+    chosen_by = name;
+    return true;
+}
+
+// The options that belong to one mode, given without it.
+bool check_combination(const Options& options, std::string_view mode_name, bool delimiter_given, std::string& error) {
+    const auto needs = [&](bool given, std::string_view option, Mode mode, std::string_view mode_option) {
+        if (given && options.mode != mode) {
+            error = std::string(option) + " needs " + std::string(mode_option);
+            return false;
+        }
+        return true;
+    };
+    if (!needs(options.with_position, "--with-position", Mode::extract, "--extract") ||
+        !needs(options.both_forms, "--to=both", Mode::extract, "--extract") ||
+        !needs(delimiter_given, "--delimiter", Mode::field, "--field") ||
+        !needs(options.header, "--header", Mode::field, "--field"))
+        return false;
+    if (options.help || options.version) return true;
+    if (options.mode == Mode::in_place && options.ids.empty()) {
+        error = std::string(mode_name) + " needs at least one FILE";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool parse_options(const std::vector<std::string_view>& args, Options& options, std::string& error) {
     bool options_done = false;
+    bool delimiter_given = false;
+    std::string_view mode_name;  // the option that chose the mode
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (options_done || arg.size() < 2 || arg[0] != '-') {
@@ -107,7 +193,7 @@ bool parse_options(const std::vector<std::string_view>& args, Options& options, 
         // --name=value, or --name value for the options that take one.
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const bool takes_value = name == "--to" || name == "--encoding";
+        const bool takes_value = name == "--to" || name == "--encoding" || name == "--field" || name == "--delimiter";
         std::string_view value;
         if (equals != std::string_view::npos) {
             value = arg.substr(equals + 1);
@@ -122,6 +208,7 @@ bool parse_options(const std::vector<std::string_view>& args, Options& options, 
             }
             value = args[++i];
         }
+        bool chose = true;
         if (arg == "--") {
             options_done = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -129,10 +216,30 @@ bool parse_options(const std::vector<std::string_view>& args, Options& options, 
         } else if (arg == "--version" || arg == "-V") {
             options.version = true;
         } else if (arg == "--text") {
-            options.mode = Mode::text;
+            chose = choose_mode(options, Mode::text, "--text", mode_name, error);
+        } else if (arg == "--in-place" || arg == "-i") {
+            chose = choose_mode(options, Mode::in_place, arg, mode_name, error);
+        } else if (arg == "--extract" || arg == "-o") {
+            chose = choose_mode(options, Mode::extract, arg, mode_name, error);
+        } else if (arg == "--with-position") {
+            options.with_position = true;
+        } else if (arg == "--header") {
+            options.header = true;
+        } else if (name == "--field") {
+            if (!read_field(value, options.field)) {
+                error = "--field takes a field number from 1, not " + quoted(value);
+                return false;
+            }
+            chose = choose_mode(options, Mode::field, "--field", mode_name, error);
+        } else if (name == "--delimiter") {
+            if (!read_delimiter(value, options.delimiter)) {
+                error = "--delimiter takes one byte other than '\"', CR and LF, not " + quoted(value);
+                return false;
+            }
+            delimiter_given = true;
         } else if (name == "--to") {
-            if (!read_target(value, options.target)) {
-                error = "--to takes bv or av, not " + quoted(value);
+            if (!read_target(value, options)) {
+                error = "--to takes bv, av or both, not " + quoted(value);
                 return false;
             }
         } else if (name == "--encoding") {
@@ -144,12 +251,9 @@ bool parse_options(const std::vector<std::string_view>& args, Options& options, 
             error = "unknown option " + quoted(arg);
             return false;
         }
+        if (!chose) return false;
     }
-    if (options.mode == Mode::text && !options.ids.empty() && !options.help && !options.version) {
-        error = "--text reads standard input and takes no ID (" + quoted(options.ids.front()) + ")";
-        return false;
-    }
-    return true;
+    return check_combination(options, mode_name, delimiter_given, error);
 }
 
 }  // namespace bvconv

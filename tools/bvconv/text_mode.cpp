@@ -11,8 +11,6 @@
 
 namespace bvconv {
 
-namespace {
-
 // Lines are hundreds of bytes long in text: memchr skips most of them a
 // vector at a time, where a byte count would look at every byte.
 unsigned long long count_line_ends(const char* data, std::size_t size) noexcept {
@@ -24,8 +22,6 @@ unsigned long long count_line_ends(const char* data, std::size_t size) noexcept 
     }
     return count;
 }
-
-}  // namespace
 
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
                            Messages& messages) {

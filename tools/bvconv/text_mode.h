@@ -16,6 +16,9 @@ namespace bvconv {
 inline constexpr std::size_t text_piece_size = 64 * 1024;
 inline constexpr std::size_t text_output_slack = bvid::TextRewriter::max_output(text_piece_size);
 
+// The LF bytes of data, for naming the line a read error cuts off.
+[[nodiscard]] unsigned long long count_line_ends(const char* data, std::size_t size) noexcept;
+
 struct TextOutcome {
     bool read_failed = false;   // reported already
     bool write_failed = false;  // not reported: the caller says it

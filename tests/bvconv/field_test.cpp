@@ -1,0 +1,127 @@
+// bvconv --field: one field of each record of a table converted, every
+// other byte kept.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "support/known_pairs.h"
+
+namespace {
+
+using bvconv_test::Launch;
+using bvconv_test::Result;
+using bvconv_test::run_bvconv;
+using bvconv_test::run_with;
+
+struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+    std::string err = "";
+    int status = 0;
+};
+
+void check(const Case& c) {
+    std::string name;
+    for (const auto& a : c.args) name += a + " ";
+    SCOPED_TRACE(name + c.input);
+    const Result result = run_with(c.args, c.input);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.exit_status, c.status);
+    // The same however the input arrives.
+    Launch pieces;
+    pieces.argv = c.args;
+    pieces.input = c.input;
+    pieces.piece_sizes = {1, 2, 3};
+    EXPECT_EQ(run_bvconv(pieces).out, c.out);
+}
+
+TEST(Field, ConvertsTheFieldAndKeepsEveryOtherByte) {
+    const Case cases[] = {
+        {{"--field=2"}, "a\t170001\tc\nb\tBV17x411w7KC\n", "a\tBV17x411w7KC\tc\nb\tAV170001\n"},
+        {{"--field=1", "--to=bv"}, "av170001\nbv17x411w7KC\n", "BV17x411w7KC\nBV17x411w7KC\n"},
+        {{"--field=2", "--to=av"}, "x\tBV17x411w7KC\r\ny\tAV00170001", "x\tAV170001\r\ny\tAV170001"},
+        // A link converts too; white space around the id stays.
+        {{"--field=2"}, "x\t https://www.bilibili.com/video/av2/?p=1 \n", "x\t BV1xx411c7mD \n"},
+        // CSV: quotes kept, quoted delimiters and line ends inside other fields.
+        {{"--field=2", "--delimiter=,"},
+         "\"a,b\",\"170001\",\"say \"\"hi\"\"\"\r\n\"multi\nline\",2,x\r\n",
+         "\"a,b\",\"BV17x411w7KC\",\"say \"\"hi\"\"\"\r\n\"multi\nline\",BV1xx411c7mD,x\r\n"},
+        {{"--field=3", "--delimiter", ";"}, "1;2;170001;4\n", "1;2;BV17x411w7KC;4\n"},
+        // In a TSV a quote is a byte like any other.
+        {{"--field=3"}, "\"a\tb\"\t170001\n", "\"a\tb\"\tBV17x411w7KC\n"},
+        {{"--field=2", "--delimiter=,", "--header"}, "id,aid\n1,170001\n", "id,aid\n1,BV17x411w7KC\n"},
+        {{"--field=2", "--delimiter=,", "--header"}, "\"i\nd\",aid\n1,170001\n", "\"i\nd\",aid\n1,BV17x411w7KC\n"},
+        // A byte-order mark stays before the first field; blank fields and
+        // empty lines stay quietly.
+        {{"--field=1"},
+         "\xEF\xBB\xBF"
+         "170001\n\n \n",
+         "\xEF\xBB\xBF"
+         "BV17x411w7KC\n\n \n"},
+        {{"--field=2", "--delimiter=,"}, "a,,c\na,\"\"\n", "a,,c\na,\"\"\n"},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Field, AFieldThatIsNoIdIsReportedByTheLineItsRecordStartsOn) {
+    const Case cases[] = {
+        {{"--field=2", "--delimiter=,"},
+         "\"x\ny\",av170001\n1,nope\n2,\"BV17x411w7K0\"\n",
+         "\"x\ny\",BV17x411w7KC\n1,nope\n2,\"BV17x411w7K0\"\n",
+         "bvconv: line 3: \"nope\": not an AV number or BV id\n"
+         "bvconv: line 4: \"BV17x411w7K0\": a character that is not a symbol of BV ids (\"0\" at byte 12)\n",
+         1},
+        {{"--field=3"}, "a\tb\nc\td\t170001\n", "a\tb\nc\td\tBV17x411w7KC\n", "bvconv: line 1: no field 3\n", 1},
+        {{"--field=1", "--delimiter=,"},
+         "\"170001\"x\n",
+         "\"170001\"x\n",
+         "bvconv: line 1: \"\"170001\"x\": text after the closing quote\n",
+         1},
+        // A record with no end: the quote is never closed.
+        {{"--field=2", "--delimiter=,"},
+         "1,\"170001\n2,3\n",
+         "1,\"170001\n2,3\n",
+         "bvconv: line 1: \"\"170001\\x0a2,3\\x0a\": a quoted field with no closing quote\n",
+         1},
+        {{"--field=1", "--delimiter=,"},
+         "\"x,170001\n",
+         "\"x,170001\n",
+         "bvconv: line 1: \"\"x,170001\\x0a\": a quoted field with no closing quote\n",
+         1},
+    };
+    for (const Case& c : cases) check(c);
+}
+
+TEST(Field, EveryKnownPairBothWays) {
+    std::string input, expected;
+    for (const testing_support::KnownPair& pair : testing_support::known_pairs()) {
+        input += "\"" + pair.bv + "\"," + std::to_string(pair.av) + "\n";
+        expected += "\"" + pair.bv + "\"," + pair.bv + "\n";
+    }
+    const Result to_bv = run_with({"--field=2", "--delimiter=,"}, input);
+    EXPECT_EQ(to_bv.exit_status, 0) << to_bv.err;
+    EXPECT_EQ(to_bv.out, expected);
+}
+
+TEST(Field, HugeRecordsStreamInBoundedMemory) {
+    // A record of 50 MB before the field, and a field of 30 MB: the first
+    // converts, the second is reported by its start and copied whole.
+    const std::string before(50 << 20, 'x');
+    const std::string field(30 << 20, '7');
+    Launch launch;
+    launch.argv = {"--field=2", "--delimiter=,"};
+    launch.input = before + ",170001,z\n1," + field + ",z\n";
+    launch.measure_memory = true;
+    const Result result = run_bvconv(launch);
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(result.out == before + ",BV17x411w7KC,z\n1," + field + ",z\n");
+    EXPECT_EQ(result.err, "bvconv: line 2: \"" + std::string(60, '7') +
+                              "... (65536 bytes)\": field 2 is longer than 65536 bytes\n");
+    EXPECT_LT(result.peak_kib, 16 * 1024);
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// bvconv's FILE arguments: --text, --extract and --field on files in turn,
+// and --in-place, which must leave every original whole whatever happens.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+#include "support/process.h"
+
+namespace {
+
+using namespace std::string_literals;
+using bvconv_test::Folder;
+using bvconv_test::Launch;
+using bvconv_test::Output;
+using bvconv_test::Result;
+using bvconv_test::run_bvconv;
+using bvconv_test::run_with;
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+TEST(TextFiles, EachFileIsATextOfItsOwnInOrder) {
+    Folder folder;
+    // "av" ends the first file and "170001" starts the last: no id spans them.
+    const std::string a = folder.write("a.md", "see av170001 and av");
+    const std::string b = folder.write("b.md", "170001 BV17x411w7KC\n");
+    const Result result = run_with({"--text", a, "-", b, "--", "-"}, "stdin BV1xx411c7mD\n");
+    EXPECT_EQ(result.out, "see BV17x411w7KC and avstdin av2\n170001 av170001\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+}
+
+// Every mode that reads FILEs reports a bad one by name and still does the
+// others.
+TEST(TextFiles, AFileThatFailsIsNamedAndTheOthersAreDone) {
+    Folder folder;
+    const std::string good = folder.write("good", "av170001\n");
+    const std::string sub = folder / "sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    struct Bad {
+        std::string path;
+        std::string message;
+    };
+    const Bad bad[] = {
+        {folder / "missing", "cannot open: No such file or directory"},
+        {sub, "is a directory"},
+    };
+    struct Mode {
+        std::vector<std::string> args;
+        std::string out;  // for one good file
+    };
+    const Mode modes[] = {
+        {{"--text"}, "BV17x411w7KC\n"},
+        {{"--extract"}, "AV170001\n"},
+        {{"--field=1"}, "BV17x411w7KC\n"},
+        {{"-i"}, ""},
+    };
+    for (const Mode& mode : modes) {
+        for (const Bad& b : bad) {
+            SCOPED_TRACE(mode.args[0] + " " + b.path);
+            folder.write("good", "av170001\n");
+            const Result result = run_with(with(mode.args, {good, b.path, good}), "");
+            if (mode.args[0] == "-i") {
+                EXPECT_EQ(folder.read("good"), "BV17x411w7KC\n");
+                EXPECT_EQ(result.err, "bvconv: " + b.path + ": " +
+                                          (b.path == sub ? "cannot rewrite: Is a directory" : b.message) + "\n");
+            } else {
+                EXPECT_EQ(result.out, mode.out + mode.out);
+                EXPECT_EQ(result.err, "bvconv: " + b.path + ": " + b.message + "\n");
+            }
+            EXPECT_EQ(result.exit_status, 1);
+        }
+    }
+}
+
+TEST(TextFiles, AFileThatIsTheOutputIsRefused) {
+    for (const char* option : {"--text", "--extract", "--field=1"}) {
+        SCOPED_TRACE(option);
+        Folder folder;
+        const std::string other = folder.write("other", "av170001\n");
+        const std::string out = folder.write("out", "av170001\n");
+        Launch launch;
+        launch.argv = {option, out, other};
+        launch.output = Output::file;
+        launch.output_file = out;
+        launch.time_limit = 20;
+        const Result result = run_bvconv(launch);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.err, "bvconv: " + out + ": is the file standard output writes to\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(folder.read("out"), "av170001\n");  // the other file's result was written
+    }
+}
+
+#ifdef BVCONV_IO_SHIM
+TEST(TextFiles, AReadErrorNamesTheFileAndItsLine) {
+    Folder folder;
+    const std::string big = folder.write("big", std::string(300000, 'x') + "\nav170001\n");
+    const std::string small = folder.write("small", "av170001\n");
+    Launch launch;
+    launch.argv = {"--text", big, small};
+    launch.env = {
+        {"LD_PRELOAD", BVCONV_IO_SHIM}, {"BVCONV_SHIM_FILE_READS", "1"}, {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const Result result = run_bvconv(launch);
+    EXPECT_EQ(result.err.substr(0, result.err.find('\n')),
+              "bvconv: " + big + ": line 1: cannot read the input: Input/output error");
+    EXPECT_EQ(result.exit_status, 1);
+}
+#endif
+
+// --in-place ---------------------------------------------------------------
+
+struct stat status_of(const std::string& path) {
+    struct stat s {};
+    EXPECT_EQ(lstat(path.c_str(), &s), 0) << path;
+    return s;
+}
+
+TEST(InPlace, RewritesEachFileAsTextModeWould) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string before;
+        std::string after;
+    };
+    const Case cases[] = {
+        {{"-i"}, "视频BV17x411w7KC很好\r\nav11\0x"s, "视频av170001很好\r\nBV1xx411c7mr\0x"s},
+        {{"--in-place", "--to=bv"}, "BV17x411w7KC av170001", "BV17x411w7KC BV17x411w7KC"},
+        {{"-i", "--to=av"}, "BV17x411w7KC av170001\n", "av170001 av170001\n"},
+        {{"-i", "--encoding=gbk"},
+         "\xd6\xd0"
+         "av170001\n",
+         "\xd6\xd0"
+         "BV17x411w7KC\n"},
+        {{"-i"}, std::string(200000, 'z') + " av170001", std::string(200000, 'z') + " BV17x411w7KC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.back() + " " + c.before.substr(0, 30));
+        Folder folder;
+        const std::string file = folder.write("notes.md", c.before);
+        ASSERT_EQ(chmod(file.c_str(), 0641), 0);
+        const Result result = run_with(with(c.options, {file}), "");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_TRUE(folder.read("notes.md") == c.after);
+        EXPECT_EQ(status_of(file).st_mode & 07777, 0641u);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"notes.md"});
+    }
+}
+
+TEST(InPlace, AFileWithNothingToConvertIsNotWritten) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string content;
+    };
+    const Case cases[] = {
+        {{"-i"}, ""},
+        {{"-i"}, "no ids, AV1 av01 170001 BV1FFFFFFFFF\n"},
+        {{"-i"}, "player.html?bvid=BV17x411w7KC"},  // kept there whatever the target
+        {{"-i", "--to=bv"}, "BV17x411w7KC"},
+        {{"-i", "--to=av"}, "av170001 ?bvid=BV17x411w7KC"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options.back() + " " + c.content);
+        Folder folder;
+        const std::string file = folder.write("f", c.content);
+        const timespec old_times[2] = {{1000000000, 0}, {1000000000, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old_times, 0), 0);
+        const ino_t inode = status_of(file).st_ino;
+        const Result result = run_with(with(c.options, {file}), "");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(status_of(file).st_mtim.tv_sec, 1000000000);
+        EXPECT_EQ(status_of(file).st_ino, inode);
+        EXPECT_EQ(folder.read("f"), c.content);
+    }
+}
+
+TEST(InPlace, ASymbolicLinkStaysALinkToTheRewrittenFile) {
+    Folder folder;
+    ASSERT_EQ(mkdir((folder / "real").c_str(), 0755), 0);
+    folder.write("real/f", "av170001\n");
+    ASSERT_EQ(symlink("real/f", (folder / "link").c_str()), 0);
+    const Result result = run_with({"-i", folder / "link"}, "");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_TRUE(S_ISLNK(status_of(folder / "link").st_mode));
+    EXPECT_EQ(folder.read("real/f"), "BV17x411w7KC\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"link", "real"}));
+}
+
+// Converting twice would turn each id back.
+TEST(InPlace, AFileNamedTwiceIsRewrittenOnce) {
+    Folder folder;
+    const std::string file = folder.write("f", "av170001\n");
+    ASSERT_EQ(link(file.c_str(), (folder / "hard").c_str()), 0);
+    ASSERT_EQ(symlink("f", (folder / "soft").c_str()), 0);
+    const Result result = run_with({"-i", file, folder / "hard", folder / "soft", file}, "");
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(folder.read("f"), "BV17x411w7KC\n");
+}
+
+TEST(InPlace, WhatCannotBeRewrittenIsRefusedAndTheOthersAreDone) {
+    Folder folder;
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+    struct Case {
+        std::string name;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"-", "standard input cannot be rewritten in place (a file named - is ./-)"},
+        {folder / "fifo", "not a regular file: only a file can be rewritten in place"},
+        {"/dev/null", "not a regular file: only a file can be rewritten in place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.write("f", "av170001\n");
+        Launch launch;
+        launch.argv = {"-i", c.name, folder / "f"};
+        launch.time_limit = 20;
+        const Result result = run_bvconv(launch);
+        EXPECT_FALSE(result.timed_out);
+        EXPECT_EQ(result.err, "bvconv: " + c.name + ": " + c.message + "\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(folder.read("f"), "BV17x411w7KC\n");
+    }
+    // A file named "-" is reached as ./-.
+    folder.write("-", "av170001\n");
+    Launch dash;
+    dash.argv = {"-i", folder / "-"};
+    EXPECT_EQ(run_bvconv(dash).exit_status, 0);
+    EXPECT_EQ(folder.read("-"), "BV17x411w7KC\n");
+}
+
+TEST(InPlace, AFolderItCannotWriteInLeavesTheFile) {
+    Folder folder;
+    const std::string file = folder.write("f", "av170001\n");
+    ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+    ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
+    Launch launch;
+    launch.argv = {"-i", file};
+    if (geteuid() == 0) {
+        // Root writes in any folder: run it as nobody.
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be someone else";
+        launch.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bvconv_test::program(),
+                       "-i", file};
+    }
+    const Result result = geteuid() == 0 ? testing_support::run(launch) : run_bvconv(launch);
+    EXPECT_EQ(result.err, "bvconv: " + file + ": cannot create a file in " + folder.path() + ": Permission denied\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(folder.read("f"), "av170001\n");
+}
+
+// A text of `lines` lines of ids, or what it becomes.
+std::string text_of_ids(std::size_t lines, bool converted = false) {
+    std::string text;
+    for (std::size_t i = 0; i < lines; ++i)
+        text += converted ? "see BV17x411w7KC and av2 in the notes\n" : "see av170001 and BV1xx411c7mD in the notes\n";
+    return text;
+}
+
+// A full disk and a file at its size limit fail the same write.
+TEST(InPlace, AWriteThatFailsLeavesTheOriginalWholeAndNoNewFile) {
+    Folder folder;
+    const std::string original = text_of_ids(30000);
+    const std::string big = folder.write("big", original);
+    const std::string small = folder.write("small", "av170001\n");
+    Launch launch;
+    launch.argv = {"-i", big, small};
+    launch.file_size_limit = 256 * 1024;
+    const Result result = run_bvconv(launch);
+    EXPECT_EQ(result.signal_number, 0);
+    EXPECT_EQ(result.err, "bvconv: " + big + ": cannot write a file in " + folder.path() +
+                              ", the file is unchanged: File too large\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_TRUE(folder.read("big") == original);
+    EXPECT_EQ(folder.read("small"), "BV17x411w7KC\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"big", "small"}));
+}
+
+TEST(InPlace, KilledHalfwayTheOriginalIsWholeAndNoNewFileIsLeft) {
+    Folder folder;
+    const std::string original = text_of_ids(1 << 20);
+    const std::string converted = text_of_ids(1 << 20, true);
+    const std::string file = folder.write("f", original);
+    for (const int delay_ms : {0, 2, 10, 40, 150}) {
+        for (const bool hard : {true, false}) {
+            SCOPED_TRACE(std::to_string(delay_ms) + " ms, " + (hard ? "SIGKILL" : "SIGTERM"));
+            Launch launch;
+            launch.argv = {bvconv_test::program(), "-i", file};
+            testing_support::RunningProcess process(launch);
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+            const Result result = process.end_with(hard ? SIGKILL : SIGTERM);
+            const std::string now = folder.read("f");
+            EXPECT_TRUE(now == original || now == converted) << now.size() << " bytes, exit " << result.exit_status;
+            EXPECT_EQ(folder.names(), std::vector<std::string>{"f"});
+            folder.write("f", original);
+        }
+    }
+}
+
+#ifdef BVCONV_IO_SHIM
+TEST(InPlace, AReadErrorLeavesTheOriginalWholeAndNoNewFile) {
+    Folder folder;
+    const std::string original = "see av170001\n" + std::string(500000, 'x') + "\nav170001\n";
+    const std::string file = folder.write("f", original);
+    for (const char* reads : {"1", "2"}) {  // while looking for ids, or while rewriting
+        SCOPED_TRACE(reads);
+        Launch launch;
+        launch.argv = {"-i", file};
+        launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                      {"BVCONV_SHIM_FILE_READS", reads},
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        const Result result = run_bvconv(launch);
+        EXPECT_NE(result.err.find("Input/output error"), std::string::npos) << result.err;
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_TRUE(folder.read("f") == original);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"f"});
+    }
+}
+#endif
+
+}  // namespace

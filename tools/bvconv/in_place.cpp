@@ -1,0 +1,319 @@
+#include "in_place.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "input_reader.h"
+#include "output_buffer.h"
+#include "platform/io.h"
+#include "text_mode.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace bvconv {
+
+namespace {
+
+namespace io = platform::io;
+
+#ifdef _WIN32
+constexpr int binary = O_BINARY;
+constexpr int no_wait = 0;
+#else
+constexpr int binary = O_CLOEXEC;
+// Opening a FIFO would wait for a writer before it can be refused.
+constexpr int no_wait = O_NONBLOCK;
+#endif
+
+// The name of the temporary file while it has one, for the signal handler
+// to remove: a file killed halfway leaves no temporary file behind.
+char pending_name[4096];
+volatile std::sig_atomic_t pending = 0;
+
+extern "C" void remove_pending_and_die(int signal_number) {
+    if (pending != 0) (void)std::remove(pending_name);
+    std::signal(signal_number, SIG_DFL);
+    std::raise(signal_number);
+}
+
+void set_pending(const std::string& name) {
+    if (name.size() >= sizeof pending_name) return;
+    pending = 0;
+    std::memcpy(pending_name, name.c_str(), name.size() + 1);
+    pending = 1;
+}
+
+void watch_signals() {
+    for (const int s : {SIGINT, SIGTERM
+#ifndef _WIN32
+                        ,
+                        SIGHUP
+#endif
+         })
+        std::signal(s, remove_pending_and_die);
+#ifndef _WIN32
+    // Past a file size limit (ulimit -f) a write fails and the file is
+    // reported, rather than the program being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
+std::string folder_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of(
+#ifdef _WIN32
+        "/\\"
+#else
+        "/"
+#endif
+    );
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a name stands for: a symbolic link followed to its target.
+std::string resolved(const std::string& name) {
+#ifdef _WIN32
+    return name;
+#else
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (real == nullptr) return name;
+    std::string result(real);
+    std::free(real);
+    return result;
+#endif
+}
+
+// Whether the text of fd holds an identifier that rewriting would change.
+// Read errors come back in `error`.
+bool has_work(int fd, bvid::Target target, bvid::TextEncoding encoding, int& error) {
+    InputReader input(fd, 2 * text_piece_size, 0, 0);
+    bvid::TextFinder finder(encoding);
+    std::vector<bvid::FoundId> found;
+    for (;;) {
+        const InputReader::Block got = input.next();
+        error = got.result.error;
+        if (error != 0) return false;
+        if (got.result.size == 0)
+            finder.finish(found);
+        else
+            finder.feed(std::string_view(got.data, got.result.size), found);
+        for (const bvid::FoundId& id : found) {
+            const bool changes = target == bvid::Target::other ? !id.after_bvid
+                                 : target == bvid::Target::bv  ? id.form == bvid::Form::av
+                                                               : id.form == bvid::Form::bv && !id.after_bvid;
+            if (changes) return true;
+        }
+        found.clear();
+        if (got.result.size == 0) return false;
+    }
+}
+
+// The new file, until it replaces the original or is removed.
+class NewFile {
+public:
+    ~NewFile() { discard(); }
+
+    // Creates it in `folder`, with mode and owner of the original. An error
+    // number on failure.
+    int create(const std::string& folder, const std::string& base, const struct stat& original);
+    [[nodiscard]] int fd() const noexcept { return fd_; }
+    // Flushes it to disk and renames it to `target`; an error number on failure.
+    int replace(const std::string& target);
+    void discard() noexcept;
+
+private:
+    int fd_ = -1;
+    std::string name_;  // empty while it has none (O_TMPFILE)
+    std::string folder_;
+};
+
+int NewFile::create(const std::string& folder, const std::string& base, const struct stat& original) {
+    folder_ = folder;
+#ifdef O_TMPFILE
+    // A file with no name until it is whole: killed halfway, nothing is left.
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+#endif
+    if (fd_ < 0) {
+        for (unsigned attempt = 0;; ++attempt) {
+            name_ = folder + "/." + base + ".bvconv-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+            set_pending(name_);
+            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary, 0600);
+            if (fd_ >= 0) break;
+            pending = 0;
+            const int error = errno;
+            name_.clear();
+            if (error != EEXIST || attempt == 100) return error;
+        }
+    }
+#ifndef _WIN32
+    // The owner may not be ours to give (not root): then the new file is ours.
+    if (::fchown(fd_, original.st_uid, original.st_gid) != 0)
+        (void)::fchown(fd_, static_cast<uid_t>(-1), original.st_gid);
+    if (::fchmod(fd_, original.st_mode & 07777) != 0) return errno;
+#else
+    (void)original;
+#endif
+    return 0;
+}
+
+int NewFile::replace(const std::string& target) {
+#ifdef _WIN32
+    if (::_commit(fd_) != 0) return errno;
+#else
+    if (::fsync(fd_) != 0) return errno;
+#endif
+#if defined(O_TMPFILE)
+    if (name_.empty()) {
+        // Named at last, then renamed over the original.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        for (unsigned attempt = 0;; ++attempt) {
+            name_ = folder_ + "/." + base_of(target) + ".bvconv-" + std::to_string(::getpid()) + "-" +
+                    std::to_string(attempt);
+            set_pending(name_);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
+            pending = 0;
+            const int error = errno;
+            name_.clear();
+            if (error != EEXIST || attempt == 100) return error;
+        }
+    }
+#endif
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) return errno;
+#ifdef _WIN32
+    if (!MoveFileExA(name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return EACCES;
+#else
+    if (::rename(name_.c_str(), target.c_str()) != 0) return errno;
+#endif
+    pending = 0;
+    name_.clear();
+#ifndef _WIN32
+    // The rename itself on disk.
+    const int folder = ::open(folder_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (folder >= 0) {
+        (void)::fsync(folder);
+        ::close(folder);
+    }
+#endif
+    return 0;
+}
+
+void NewFile::discard() noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!name_.empty()) (void)std::remove(name_.c_str());
+    pending = 0;
+    name_.clear();
+}
+
+// A file's identity, to rewrite it once however often it is named.
+using FileKey = std::pair<unsigned long long, unsigned long long>;
+
+class InPlace {
+public:
+    InPlace(bvid::Target target, bvid::TextEncoding encoding, Messages& messages)
+        : target_(target), encoding_(encoding), messages_(messages) {}
+    // False when it failed (reported).
+    bool rewrite(std::string_view name);
+
+private:
+    bool fail(const std::string& what, int error) {
+        messages_.say(what + ": " + io::error_text(error));
+        return false;
+    }
+
+    bvid::Target target_;
+    bvid::TextEncoding encoding_;
+    Messages& messages_;
+    std::set<FileKey> done_;
+};
+
+// Closes a descriptor at the end of its scope.
+struct Closer {
+    int fd;
+    ~Closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool InPlace::rewrite(std::string_view name) {
+    if (name == "-") {
+        messages_.say("standard input cannot be rewritten in place (a file named - is ./-)");
+        return false;
+    }
+    const std::string path = resolved(std::string(name));
+    const Closer input{::open(path.c_str(), O_RDONLY | binary | no_wait)};
+    if (input.fd < 0) return fail("cannot open", errno);
+    struct stat original {};
+    if (::fstat(input.fd, &original) != 0) return fail("cannot open", errno);
+    if (S_ISDIR(original.st_mode)) return fail("cannot rewrite", EISDIR);
+    if (!S_ISREG(original.st_mode)) {
+        messages_.say("not a regular file: only a file can be rewritten in place");
+        return false;
+    }
+    const FileKey key{static_cast<unsigned long long>(original.st_dev),
+                      static_cast<unsigned long long>(original.st_ino)};
+    if (!done_.insert(key).second) return true;
+
+    int error = 0;
+    if (!has_work(input.fd, target_, encoding_, error)) {
+        if (error != 0) return fail("cannot read", error);
+        return true;
+    }
+    NewFile file;
+    const std::string folder = folder_of(path);
+    if ((error = file.create(folder, base_of(path), original)) != 0)
+        return fail("cannot create a file in " + folder, error);
+    if (::lseek(input.fd, 0, SEEK_SET) != 0) return fail("cannot read", errno);
+    OutputBuffer out(file.fd(), std::size_t{1} << 17, text_output_slack);
+    const TextOutcome outcome = rewrite_stream(input.fd, target_, encoding_, out, messages_);
+    if (outcome.read_failed) return false;
+    if (outcome.write_failed) return fail("cannot write a file in " + folder + ", the file is unchanged", out.error());
+    if ((error = file.replace(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
+    // The new file is the same file to a later name of it.
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0)
+        done_.insert({static_cast<unsigned long long>(now.st_dev), static_cast<unsigned long long>(now.st_ino)});
+    return true;
+}
+
+}  // namespace
+
+bool rewrite_in_place(std::span<const std::string_view> files, bvid::Target target, bvid::TextEncoding encoding,
+                      Messages& messages) {
+    watch_signals();
+    InPlace in_place(target, encoding, messages);
+    bool all_done = true;
+    for (const std::string_view name : files) {
+        messages.set_source(std::string(name));
+        if (!in_place.rewrite(name)) all_done = false;
+        messages.write_out();
+    }
+    messages.set_source({});
+    return all_done;
+}
+
+}  // namespace bvconv
