@@ -96,6 +96,19 @@ TEST(Field, AFieldThatIsNoIdIsReportedByTheLineItsRecordStartsOn) {
     for (const Case& c : cases) check(c);
 }
 
+// In one stream (a terminal, 2>&1) each message follows its whole record.
+TEST(Field, AMessageFollowsItsRecordInOneStream) {
+    Launch launch;
+    launch.argv = {"--field=2", "--delimiter=,"};
+    launch.input = "1,nope,\"x\ny\"\n2,170001\n3\n";
+    launch.errors_to_output = true;
+    const Result result = run_bvconv(launch);
+    EXPECT_EQ(result.out,
+              "1,nope,\"x\ny\"\nbvconv: line 1: \"nope\": not an AV number or BV id\n"
+              "2,BV17x411w7KC\n3\nbvconv: line 4: no field 2\n");
+    EXPECT_EQ(result.exit_status, 1);
+}
+
 TEST(Field, EveryKnownPairBothWays) {
     std::string input, expected;
     for (const testing_support::KnownPair& pair : testing_support::known_pairs()) {

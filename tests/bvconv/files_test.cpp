@@ -206,6 +206,8 @@ TEST(InPlace, AFileNamedTwiceIsRewrittenOnce) {
     const Result result = run_with({"-i", file, folder / "hard", folder / "soft", file}, "");
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(folder.read("f"), "BV17x411w7KC\n");
+    // The hard link still held the old text, and is rewritten in its turn.
+    EXPECT_EQ(folder.read("hard"), "BV17x411w7KC\n");
 }
 
 TEST(InPlace, WhatCannotBeRewrittenIsRefusedAndTheOthersAreDone) {
@@ -250,8 +252,8 @@ TEST(InPlace, AFolderItCannotWriteInLeavesTheFile) {
     if (geteuid() == 0) {
         // Root writes in any folder: run it as nobody.
         if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be someone else";
-        launch.argv = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bvconv_test::program(),
-                       "-i", file};
+        launch.argv = {
+            "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bvconv_test::program(), "-i", file};
     }
     const Result result = geteuid() == 0 ? testing_support::run(launch) : run_bvconv(launch);
     EXPECT_EQ(result.err, "bvconv: " + file + ": cannot create a file in " + folder.path() + ": Permission denied\n");

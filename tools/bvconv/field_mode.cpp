@@ -1,7 +1,10 @@
 #include "field_mode.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "batch_converter.h"
 #include "input_reader.h"
@@ -43,6 +46,9 @@ private:
     [[nodiscard]] bool in_chosen_field() const noexcept { return field_ == format_.field && !in_header_; }
     [[nodiscard]] std::string where() const { return "line " + std::to_string(record_line_); }
     void fail(std::string_view text, std::string_view reason);
+    // Messages wait for the end of their record: where output and messages
+    // share one stream, each follows its whole record, as in line mode.
+    void defer(std::function<void()> say) { deferred_.push_back(std::move(say)); }
 
     const FieldFormat& format_;
     OutputBuffer& out_;
@@ -56,13 +62,16 @@ private:
     std::string value_;  // the chosen field, as read, quotes included
     bool value_too_long_ = false;
     bool failed_ = false;
+    std::vector<std::function<void()>> deferred_;
     std::string start_;  // the first bytes of the input, while they may be a byte-order mark
     bool at_start_ = true;
 };
 
 void FieldStream::fail(std::string_view text, std::string_view reason) {
     failed_ = true;
-    messages_.report(where(), text, reason);
+    defer([this, where = where(), text = std::string(text), reason = std::string(reason)] {
+        messages_.report(where, text, reason);
+    });
 }
 
 // The chosen field's bytes are gathered; others are copied by the caller.
@@ -120,7 +129,7 @@ void FieldStream::convert_value() {
     bvid::Parsed parsed = bvid::parse(content);
     if (parsed.problem != bvid::Problem::none) {
         failed_ = true;
-        report_problem(messages_, where(), content, parsed);
+        defer([this, where = where(), content, parsed] { report_problem(messages_, where, content, parsed); });
         out_.append(value);
         return;
     }
@@ -157,6 +166,8 @@ void FieldStream::end_record() {
         failed_ = true;
         messages_.say(where() + ": no field " + std::to_string(format_.field));
     }
+    for (const auto& say : deferred_) say();
+    deferred_.clear();
     field_ = 1;
     in_header_ = false;
     record_empty_ = true;
@@ -192,6 +203,7 @@ void FieldStream::feed(const char* data, std::size_t size) {
             copy_up_to(p);
             end_field();
             if (c == '\n') {
+                copy_up_to(p + 1);
                 ++line_;
                 end_record();
                 record_line_ = line_;

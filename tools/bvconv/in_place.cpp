@@ -229,7 +229,8 @@ void NewFile::discard() noexcept {
     name_.clear();
 }
 
-// A file's identity, to rewrite it once however often it is named.
+// A file's identity: the files rewritten, to rewrite each once however
+// often it is named.
 using FileKey = std::pair<unsigned long long, unsigned long long>;
 
 class InPlace {
@@ -274,9 +275,11 @@ bool InPlace::rewrite(std::string_view name) {
         messages_.say("not a regular file: only a file can be rewritten in place");
         return false;
     }
+    // Named again after it was rewritten (by the same name or a link to it):
+    // it holds converted text, which a second pass would turn back.
     const FileKey key{static_cast<unsigned long long>(original.st_dev),
                       static_cast<unsigned long long>(original.st_ino)};
-    if (!done_.insert(key).second) return true;
+    if (done_.count(key) != 0) return true;
 
     int error = 0;
     if (!has_work(input.fd, target_, encoding_, error)) {
@@ -293,7 +296,7 @@ bool InPlace::rewrite(std::string_view name) {
     if (outcome.read_failed) return false;
     if (outcome.write_failed) return fail("cannot write a file in " + folder + ", the file is unchanged", out.error());
     if ((error = file.replace(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
-    // The new file is the same file to a later name of it.
+    // What a later name of the same file leads to.
     struct stat now {};
     if (::stat(path.c_str(), &now) == 0)
         done_.insert({static_cast<unsigned long long>(now.st_dev), static_cast<unsigned long long>(now.st_ino)});

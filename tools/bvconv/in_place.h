@@ -15,7 +15,9 @@ namespace bvconv {
 // done; a file that fails is reported and left as it was, and the next is
 // still done. A file with nothing to convert is not written at all. A
 // symbolic link is followed: the file it points to is replaced and the link
-// stays. A file named more than once (by any path) is rewritten once.
+// stays. A file named again after it was rewritten (by the same name or a
+// symbolic link) is not rewritten twice; another hard link to the original
+// still holds the old text, and is rewritten when named.
 // "-" is refused: standard input has no folder to write in.
 [[nodiscard]] bool rewrite_in_place(std::span<const std::string_view> files, bvid::Target target,
                                     bvid::TextEncoding encoding, Messages& messages);
