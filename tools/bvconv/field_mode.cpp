@@ -182,6 +182,19 @@ void FieldStream::feed(const char* data, std::size_t size) {
         copied = p;
     };
     for (const char* p = data; p < end; ++p) {
+        if (!in_chosen_field() && (state_ == State::plain || state_ == State::quoted)) {
+            // Most bytes belong to other fields and change nothing: skip to
+            // the next byte that may (a quote inside quotes, a delimiter
+            // outside, a line end).
+            const char* const from = p;
+            if (state_ == State::plain) {
+                while (p < end && *p != format_.delimiter && *p != '\n') ++p;
+            } else {
+                while (p < end && *p != '"' && *p != '\n') ++p;
+            }
+            if (p - from > 1 || (p > from && *from != '\r')) record_empty_ = false;
+            if (p == end) break;
+        }
         const char c = *p;
         if (c != '\r' && c != '\n') record_empty_ = false;
         State state = state_;

@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# Times bvconv's file modes against the everyday tools that do the nearest
+# thing, side by side:
+#   in-place   bvconv -i on 1,000 files of running text (about 4 KB each, an
+#              identifier about every 150 bytes), against sed -i doing a plain
+#              substitution (s/av170001/BV17x411w7KC/g) on the same files.
+#              bvconv flushes each file to disk (fsync) and renames it; sed -i
+#              renames without flushing.
+#   field      bvconv --field=2 --delimiter=, on a CSV of 2,000,000 rows
+#              (a row number, an AV number in one of its forms, a quoted title),
+#              against cut -d, -f2 on it.
+#
+# Only the command is timed: hyperfine runs it through a shell, subtracts the
+# shell's start-up, and runs its --prepare step outside the timed interval;
+# that step makes each run's output new (a fresh copy of the 1,000 files, or
+# the last output file removed). Runs are paired and interleaved: each round
+# is one hyperfine call timing both commands once, the order alternating
+# from round to round. Reported: the median wall time of each with its
+# spread (min-max), and the median of the round-by-round ratios, with the
+# load average before and after.
+#
+# The files live in memory (/dev/shm) where there is such a folder, where
+# fsync costs nothing; BENCH_DIR=folder puts them on a disk, to include it.
+# SQLite's function against hex() is timed by build/bvid_sqlite_bench.
+#
+# Usage: bench/bvconv/files.sh [BUILD_DIR] [ROUNDS]
+# (defaults: build, 21; the build needs -DBVID_BUILD_BENCHMARKS=ON).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-build}
+rounds=${2:-21}
+case $build in /*) ;; *) build=$root/$build ;; esac
+for tool in hyperfine python3 sed cut split; do
+  command -v "$tool" >/dev/null || { echo "files.sh: needs $tool (apt-get install hyperfine)" >&2; exit 2; }
+done
+
+bench_dir=${BENCH_DIR:-/dev/shm}
+[ -d "$bench_dir" ] && [ -w "$bench_dir" ] || bench_dir=${TMPDIR:-/tmp}
+work=$(mktemp -d "$bench_dir/bvconv-files-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cmake --build "$build" --target bvconv make_bench_input >/dev/null
+bvconv=$build/bvconv
+
+# 1,000 files of about 4 KB, cut from one text at line ends.
+mkdir "$work/pristine"
+"$build/make_bench_input" text 4000000 150 >"$work/text"
+split -n l/1000 -a 4 "$work/text" "$work/pristine/note-"
+# The table: row, AV number, quoted title.
+"$build/make_bench_input" av 2000000 >"$work/numbers"
+awk '{ printf "%d,%s,\"title, number %d\"\n", NR, $0, NR }' "$work/numbers" >"$work/table.csv"
+
+fresh="rm -rf '$work/files' && cp -r '$work/pristine' '$work/files'"
+in_place_bvconv="'$bvconv' -i '$work'/files/*"
+in_place_sed="sed -i 's/av170001/BV17x411w7KC/g' '$work'/files/*"
+field_bvconv="'$bvconv' --field=2 --delimiter=, <'$work/table.csv' >'$work/field.out'"
+field_cut="cut -d, -f2 <'$work/table.csv' >'$work/field.out'"
+
+load_before=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || uptime)
+run_pair() {  # NAME PREPARE REFERENCE BVCONV
+  local name=$1 prepare=$2 reference=$3 ours=$4 round first second
+  # Once each, untimed: the input, the programs and the output folder are warm.
+  sh -c "$prepare" && sh -c "$reference"
+  sh -c "$prepare" && sh -c "$ours" 2>/dev/null
+  for round in $(seq "$rounds"); do
+    if ((round % 2)); then first=$reference second=$ours; else first=$ours second=$reference; fi
+    hyperfine --runs 1 --style none --prepare "$prepare" --export-json "$work/$name.round$round.json" \
+      --command-name "$([ "$first" = "$ours" ] && echo bvconv || echo reference)" "$first" \
+      --command-name "$([ "$second" = "$ours" ] && echo bvconv || echo reference)" "$second" >/dev/null
+  done
+}
+run_pair in-place "$fresh" "$in_place_sed" "$in_place_bvconv"
+run_pair field "rm -f '$work/field.out'" "$field_cut" "$field_bvconv"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || uptime)
+
+python3 - "$work" "$rounds" "$load_before" "$load_after" <<'PY'
+import json, os, statistics, sys
+
+work, rounds, load_before, load_after = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+rows = (("in-place", "sed -i", "bvconv -i", "1,000 files, 4 MB"),
+        ("field", "cut -d, -f2", "bvconv --field=2", f"{os.path.getsize(work + '/table.csv') / 1e6:.0f} MB, 2,000,000 rows"))
+
+def shown(values, digits, scale=1.0):
+    return (f"{statistics.median(values) * scale:.{digits}f} "
+            f"({min(values) * scale:.{digits}f}-{max(values) * scale:.{digits}f})")
+
+print(f"{'task':<9} {'input':<26} {'reference ms':>22} {'bvconv ms':>22} {'bvconv/reference':>18}")
+for name, reference, ours, input_text in rows:
+    times = {"reference": [], "bvconv": []}
+    for r in range(1, rounds + 1):
+        with open(f"{work}/{name}.round{r}.json") as f:
+            for result in json.load(f)["results"]:
+                times[result["command"]].append(result["times"][0])
+    ratios = [b / a for a, b in zip(times["reference"], times["bvconv"])]
+    print(f"{name:<9} {input_text:<26} {shown(times['reference'], 1, 1e3):>22} "
+          f"{shown(times['bvconv'], 1, 1e3):>22} {shown(ratios, 2):>18}")
+    print(f"{'':<9} {'':<26} {reference:>22} {ours:>22}")
+print(f"(medians (min-max) of {rounds} paired rounds, order alternating; {os.cpu_count()} processors; "
+      f"load average {load_before} before, {load_after} after)")
+PY
