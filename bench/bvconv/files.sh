@@ -34,13 +34,12 @@ for tool in hyperfine python3 sed cut split; do
   command -v "$tool" >/dev/null || { echo "files.sh: needs $tool (apt-get install hyperfine)" >&2; exit 2; }
 done
 
+cmake --build "$build" --target bvconv make_bench_input >/dev/null
+bvconv=$build/bvconv
 bench_dir=${BENCH_DIR:-/dev/shm}
 [ -d "$bench_dir" ] && [ -w "$bench_dir" ] || bench_dir=${TMPDIR:-/tmp}
 work=$(mktemp -d "$bench_dir/bvconv-files-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-
-cmake --build "$build" --target bvconv make_bench_input >/dev/null
-bvconv=$build/bvconv
 
 # 1,000 files of about 4 KB, cut from one text at line ends.
 mkdir "$work/pristine"
