@@ -29,7 +29,7 @@ extension = Pybind11Extension(
     "bvid._bvid",
     sorted(glob("python/src/*.cpp")) + sorted(glob(str(LIBRARY / "src" / "*.cpp"))),
     include_dirs=[str(LIBRARY / "include"), "python/src"],
-    depends=sorted(glob("python/src/*.h")) + sorted(glob(str(LIBRARY / "include" / "bvid" / "*.h"))),
+    depends=sorted(glob("python/src/*.h")) + sorted(glob(str(LIBRARY / "include" / "bvid" / "**" / "*.h"), recursive=True)),
     cxx_std=20,
 )
 

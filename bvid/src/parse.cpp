@@ -5,19 +5,17 @@
 #include <bit>
 #include <cstring>
 
+#include "bvid/detail/digits.h"
 #include "bvid/id51.h"
-#include "decimal.h"
 
 namespace bvid {
 
 namespace {
 
-using namespace detail;  // decimal.h
-
 constexpr bool is_space(char c) noexcept { return c == ' ' || (c >= '\t' && c <= '\r'); }
 constexpr char lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-constexpr std::size_t max_av_digits = 16;  // max_av has 16 decimal digits
+// read_decimal reads up to 16 significant digits: all that max_av has.
 static_assert(max_av >= 1000000000000000ULL && max_av <= 9999999999999999ULL);
 
 constexpr std::string_view trim(std::string_view text) noexcept {
@@ -46,21 +44,16 @@ Parsed problem(Problem p, std::size_t offset = 0) noexcept {
 
 // Digits only, leading zeros allowed.
 Parsed parse_number(std::string_view digits) noexcept {
-    if (digits.empty()) return problem(Problem::not_an_identifier);
-    std::size_t first = 0;  // first significant digit
-    while (first < digits.size() && digits[first] == '0') ++first;
-    const std::size_t significant = digits.size() - first;
-    const char* p = digits.data() + first;
     std::uint64_t n = 0;
-    if (significant < 8 || significant > max_av_digits || !long_number_value(p, significant, n)) {
-        n = 0;
-        for (std::size_t i = 0; i < significant; ++i) {
-            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(p[i]) - '0');
-            if (digit > 9) return problem(Problem::not_an_identifier);
-            if (i < max_av_digits) n = n * 10 + digit;  // no overflow in so few digits
-        }
+    switch (detail::read_decimal(digits, n)) {
+        case detail::DecimalRead::not_digits:
+            return problem(Problem::not_an_identifier);
+        case detail::DecimalRead::too_long:
+            return problem(Problem::number_too_large);
+        case detail::DecimalRead::number:
+            break;
     }
-    if (significant > max_av_digits || n > max_av) return problem(Problem::number_too_large);
+    if (n > max_av) return problem(Problem::number_too_large);
     Parsed parsed;
     parsed.form = Form::av;
     parsed.av = n;
@@ -137,8 +130,8 @@ Parsed parse_identifier(std::string_view text, std::size_t start) noexcept {
 // case, with one trailing dot allowed. A link without a scheme, as browsers
 // show it, has the text before its first "/" as its authority.
 
-constexpr bool is_alnum(char c) noexcept { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'z'); }
-constexpr bool is_hex(char c) noexcept { return (c >= '0' && c <= '9') || (lower(c) >= 'a' && lower(c) <= 'f'); }
+constexpr bool is_alnum(char c) noexcept { return detail::is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'z'); }
+constexpr bool is_hex(char c) noexcept { return detail::is_digit(c) || (lower(c) >= 'a' && lower(c) <= 'f'); }
 
 // RFC 3986: userinfo = *( unreserved / pct-encoded / sub-delims / ":" )
 constexpr bool valid_userinfo(std::string_view userinfo) noexcept {
@@ -156,9 +149,7 @@ constexpr bool valid_userinfo(std::string_view userinfo) noexcept {
 }
 
 constexpr bool all_digits(std::string_view text) noexcept {
-    for (const char c : text)
-        if (c < '0' || c > '9') return false;
-    return true;
+    return std::all_of(text.begin(), text.end(), detail::is_digit);
 }
 
 // A host name of letters, digits and hyphens in dot-separated labels, none
@@ -252,34 +243,14 @@ std::string_view describe(Problem problem) noexcept {
     return "unknown problem";
 }
 
-std::size_t write_converted(const Parsed& parsed, char* out) noexcept {
-    if (parsed.problem != Problem::none) return 0;
-    if (parsed.form == Form::av) {
-        return encode_to(parsed.av, out) ? id_length : 0;
-    }
-    if (parsed.form == Form::bv) {
-        if (parsed.av > max_av) return 0;  // no id has it; write_decimal takes 16 digits at most
-        out[0] = 'A';
-        out[1] = 'V';
-        return 2 + write_decimal(parsed.av, out + 2);
-    }
-    return 0;
-}
-
 std::size_t write_as(const Parsed& parsed, Target target, char* out) noexcept {
     if (parsed.problem != Problem::none || parsed.form == Form::blank) return 0;
-    switch (target) {
-        case Target::bv:
-            return encode_to(parsed.av, out) ? id_length : 0;
-        case Target::av:
-            if (parsed.av > max_av) return 0;
-            out[0] = 'A';
-            out[1] = 'V';
-            return 2 + write_decimal(parsed.av, out + 2);
-        case Target::other:
-            break;
-    }
-    return write_converted(parsed, out);
+    if (target == Target::other) target = parsed.form == Form::av ? Target::bv : Target::av;
+    if (target == Target::bv) return encode_to(parsed.av, out) ? id_length : 0;
+    if (parsed.av > max_av) return 0;  // no id has it; and write_decimal takes 16 digits at most
+    return detail::write_prefixed_decimal("AV", parsed.av, out);
 }
+
+std::size_t write_converted(const Parsed& parsed, char* out) noexcept { return write_as(parsed, Target::other, out); }
 
 }  // namespace bvid

@@ -23,8 +23,8 @@
 #include <cassert>
 #include <cstring>
 
+#include "bvid/detail/digits.h"
 #include "bvid/id51.h"
-#include "decimal.h"
 #include "text_scan.h"
 #include "text_scan_choice.h"
 
@@ -46,7 +46,7 @@ static_assert(4 * TextRewriter::max_output_per_byte >= id_length);
 static_assert(max_av >= 1000000000000000ULL && max_av <= 9999999999999999ULL);
 
 constexpr bool is_word_byte(char c) noexcept {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    return detail::is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 constexpr bool is_bv_start(char c) noexcept { return c == 'b' || c == 'B'; }
 constexpr bool is_ab(char c) noexcept { return c == 'a' || c == 'A' || c == 'b' || c == 'B'; }
@@ -151,13 +151,7 @@ struct Progress {
 
 // The value of "av"'s 2 to 16 digits (the first no 0), when at most max_av.
 bool av_number_value(const char* digits, std::size_t count, std::uint64_t& av) noexcept {
-    if (count >= 8) {
-        if (!detail::long_number_value(digits, count, av)) return false;
-    } else {
-        av = 0;
-        for (std::size_t i = 0; i < count; ++i) av = av * 10 + static_cast<std::uint64_t>(digits[i] - '0');
-    }
-    return av <= max_av;
+    return detail::number_value(digits, count, av) && av <= max_av;
 }
 
 // Walks text[0, size) and hands every identifier to the sink:
@@ -398,11 +392,9 @@ public:
             // A BV id becomes "av" and its number, the form of the site's links.
             copy_to(start);
             char* out = out_ + written_;
-            // write_decimal may store 16 bytes whatever the number's length.
+            // write_prefixed_decimal stores 18 bytes whatever the number's length.
             char number[2 + 16];
-            number[0] = 'a';
-            number[1] = 'v';
-            const std::size_t n = 2 + detail::write_decimal(av, number + 2);
+            const std::size_t n = detail::write_prefixed_decimal("av", av, number);
             std::memcpy(out, number, n);
             written_ += n;
         } else {

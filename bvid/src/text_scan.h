@@ -15,6 +15,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "bvid/detail/digits.h"  // load8
+
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>
 #define BVID_HAVE_SSE2 1
@@ -73,18 +75,6 @@ inline constexpr std::uint64_t lanes_of(unsigned char byte) noexcept { return 0x
 inline constexpr std::uint64_t high_bits = lanes_of(0x80);
 inline constexpr std::uint64_t low_seven = lanes_of(0x7F);
 
-// Eight bytes, text[0] in the lowest lane whatever the machine's byte order.
-[[nodiscard]] inline std::uint64_t load_lanes(const char* text) noexcept {
-    std::uint64_t word = 0;
-    std::memcpy(&word, text, sizeof word);
-    if constexpr (std::endian::native == std::endian::big) {
-        std::uint64_t swapped = 0;
-        for (int i = 0; i < 8; ++i, word >>= 8) swapped = swapped << 8 | (word & 0xFF);
-        word = swapped;
-    }
-    return word;
-}
-
 // The high bit of each lane that is zero, and only of those (no borrow
 // between lanes, so no false hits above a real one).
 [[nodiscard]] constexpr std::uint64_t zero_lanes(std::uint64_t word) noexcept {
@@ -99,8 +89,8 @@ struct SwarScans {
     // High bits of the lanes i where text[i], text[i + 1] is a candidate
     // pair. Reads text[0, 9).
     static std::uint64_t candidate_lanes(const char* text) noexcept {
-        const std::uint64_t first = load_lanes(text) | lanes_of(0x20);
-        const std::uint64_t second = load_lanes(text + 1) | lanes_of(0x20);
+        const std::uint64_t first = load8(text) | lanes_of(0x20);
+        const std::uint64_t second = load8(text + 1) | lanes_of(0x20);
         return (zero_lanes(first ^ lanes_of('a')) | zero_lanes(first ^ lanes_of('b'))) &
                zero_lanes(second ^ lanes_of('v'));
     }
@@ -113,13 +103,13 @@ struct SwarScans {
     static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
         std::size_t j = from;
         for (; j + 8 <= end; j += 8)
-            if (const std::uint64_t high = load_lanes(text + j) & high_bits; high != 0) return j + first_lane(high);
+            if (const std::uint64_t high = load8(text + j) & high_bits; high != 0) return j + first_lane(high);
         return ByteScans::find_high_byte(text, j, end);
     }
     static std::size_t skip_double_byte_halves(const char* text, std::size_t from, std::size_t end) noexcept {
         std::size_t j = from;
         for (; j + 8 <= end; j += 8) {
-            const std::uint64_t word = load_lanes(text + j);
+            const std::uint64_t word = load8(text + j);
             const std::uint64_t outside = (~word & high_bits) | zero_lanes(word ^ high_bits) | zero_lanes(~word);
             if (outside != 0) return j + first_lane(outside);
         }

@@ -1,5 +1,6 @@
 #include "conversion/decoder.h"
 
+#include "bvid/detail/id51_steps.h"
 #include "bvid/id51.h"
 #include "console.h"
 #include "conversion/code_tables.h"
@@ -49,15 +50,15 @@ void write_decoder_trace(const DecoderData& d) {
 void write_decoder_trace_51(std::string_view token) {
     const std::string_view symbols = token.substr(bvid::prefix_length);
     write_spaced_line(std::span<const char>(symbols.data(), symbols.size()));
-    bvid::Digits digits{};
-    (void)bvid::read_digits(symbols, digits);  // checked by the caller
-    std::array<int, bvid::digit_count> values{};
+    bvid::detail::Digits digits{};
+    (void)bvid::detail::read_digits(symbols, digits);  // checked by the caller
+    std::array<int, bvid::detail::digit_count> values{};
     for (std::size_t i = 0; i < values.size(); ++i) values[i] = digits[i];
     write_spaced_line(std::span<const int>(values));
-    const std::uint64_t t = bvid::from_digits(digits);
+    const std::uint64_t t = bvid::detail::from_digits(digits);
     write_value_line(t);
     write_value_line(t & bvid::max_av);
-    write_value_line(bvid::unscramble(t));
+    write_value_line(bvid::detail::unscramble(t));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <limits>
 #include <span>
 
+#include "bvid/detail/digits.h"
+#include "bvid/detail/id51_steps.h"
 #include "bvid/id51.h"
 #include "console.h"
 #include "conversion/code_tables.h"
@@ -57,16 +59,16 @@ void write_encoder_trace(const EncoderData& d) {
 // bit set, scrambled; its nine digits (least significant first) and their
 // symbols; the ten symbols of the id.
 void write_encoder_trace_51(std::uint64_t av, const EncoderData& d) {
-    const std::uint64_t t = bvid::scramble(av);
-    const bvid::Digits digits = bvid::to_digits(t);
-    std::array<int, bvid::digit_count> values{};
-    std::array<char, bvid::digit_count> symbols{};
+    const std::uint64_t t = bvid::detail::scramble(av);
+    const bvid::detail::Digits digits = bvid::detail::to_digits(t);
+    std::array<int, bvid::detail::digit_count> values{};
+    std::array<char, bvid::detail::digit_count> symbols{};
     for (std::size_t i = 0; i < digits.size(); ++i) {
         values[i] = digits[i];
         symbols[i] = bvid::alphabet[digits[i]];
     }
     write_value_line(av);
-    write_value_line(bvid::marker | av);
+    write_value_line(bvid::detail::marker | av);
     write_value_line(t);
     write_spaced_line(std::span<const int>(values));
     write_joined_line(std::span<const char>(symbols));
@@ -93,11 +95,8 @@ std::optional<int> parse_lenient_number(std::string_view token) noexcept {
 std::optional<std::uint64_t> parse_av_number(std::string_view token) noexcept {
     if (token.size() <= 2) return std::nullopt;
     std::uint64_t n = 0;
-    for (const char c : token.substr(2)) {
-        if (c < '0' || c > '9') return std::nullopt;
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-        if (n > bvid::max_av) return std::nullopt;
-    }
+    if (bvid::detail::read_decimal(token.substr(2), n) != bvid::detail::DecimalRead::number || n > bvid::max_av)
+        return std::nullopt;
     return n;
 }
 

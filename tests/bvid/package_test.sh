@@ -28,7 +28,7 @@ consume() {
   [ "$out" = "170001" ] || fail "$name: plugin_user printed '$out'"
 }
 
-public_headers="decimal.h export.h id51.h parse.h text.h version.h"
+public_headers="detail/id51_steps.h export.h id51.h parse.h text.h version.h"
 check_headers() {
   local prefix=$1 listed
   listed=$(cd "$prefix/include" && find . -type f | sed 's#^\./##' | sort | tr '\n' ' ')
@@ -57,7 +57,7 @@ if [ -n "$library" ]; then
   exported=$(nm -D --defined-only "$library" | awk '{print $3}' | c++filt)
   grep -q '^bvid::parse(' <<<"$exported" || fail "bvid::parse is not exported"
   internal=$(grep -v '^bvid::' <<<"$exported" | grep -v -E '^_(init|fini|edata|end|_bss_start)$|^__bss_start$|^_edata$|^_end$|^$' || true)
-  hidden_helpers=$(grep -E 'anonymous namespace|write_decimal|long_number_value' <<<"$exported" || true)
+  hidden_helpers=$(grep -E 'anonymous namespace|write_decimal|number_value' <<<"$exported" || true)
   [ -z "$hidden_helpers" ] || fail "internal functions are exported: $hidden_helpers"
   [ -z "$internal" ] || fail "symbols outside bvid are exported: $internal"
 fi

@@ -3,7 +3,6 @@
 // every alignment and stretch.
 #include "text_scan.h"
 #include "text_scan_choice.h"
-#include "decimal.h"
 
 #include <gtest/gtest.h>
 
@@ -144,19 +143,6 @@ TEST(TextScan, TheByteLoopsAreRight) {
     EXPECT_EQ(ByteScans::skip_double_byte_halves("\x81\xFE\xB0\x80", 0, 4), 3u);
     EXPECT_EQ(ByteScans::skip_double_byte_halves("\xB0\xFFx", 0, 3), 1u);
     EXPECT_EQ(ByteScans::skip_double_byte_halves("\xB0\xA1", 0, 2), 2u);
-}
-
-TEST(TextScan, CountDigitsEightAtATime) {
-    std::mt19937 random(4);
-    const std::string bytes = std::string("0123456789/:` \x80\xb0\xff", 17) + '\0';
-    for (int round = 0; round < 20000; ++round) {
-        std::string text(static_cast<std::size_t>(1 + round % 40), '0');
-        for (char& c : text) c = random() % 4 == 0 ? bytes[random() % bytes.size()] : static_cast<char>('0' + random() % 10);
-        const std::size_t limit = random() % (text.size() + 1);
-        std::size_t expected = 0;
-        while (expected < limit && text[expected] >= '0' && text[expected] <= '9') ++expected;
-        ASSERT_EQ(bvid::detail::count_digits(text.data(), limit), expected) << text << " " << limit;
-    }
 }
 
 }  // namespace

@@ -15,61 +15,29 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bvid/detail/id51_steps.h"
+
 namespace bvid {
 
-// Symbol of each value, value 0 first.
-inline constexpr std::string_view alphabet = "FcwAPNKTMug3GV5Lj7EJnHpWsx4tb8haYeviqBz6rkCy12mUSDQX9RdoZf";
-inline constexpr std::uint64_t base = 58;
+// The scheme's constants (bvid/detail holds its inner steps, which are not
+// part of the interface).
+using detail::alphabet;        // the 58 symbols, the symbol of value 0 first
+using detail::base;            // 58
+using detail::prefix_length;   // 2: "BV"
+using detail::symbols_length;  // 10: what follows the prefix, "1" and nine symbols
+using detail::version_symbol;  // '1', the first of them
+using detail::av_bits;         // 51
+using detail::max_av;          // the largest AV number, 2^51 - 1 = 2251799813685247
 
-// Id position of base-58 digit i, least significant digit first.
-inline constexpr std::array<std::size_t, 9> digit_positions = {11, 10, 3, 8, 4, 6, 5, 7, 9};
-inline constexpr std::size_t digit_count = digit_positions.size();
-
-inline constexpr std::size_t id_length = 12;
-inline constexpr std::size_t prefix_length = 2;    // "BV"
-inline constexpr std::size_t symbols_length = 10;  // what follows the prefix
-inline constexpr char version_symbol = '1';        // id position 2
-inline constexpr std::size_t version_position = 2;
-
-inline constexpr unsigned av_bits = 51;
-inline constexpr std::uint64_t max_av = (std::uint64_t{1} << av_bits) - 1;  // 2251799813685247
-inline constexpr std::uint64_t marker = std::uint64_t{1} << av_bits;
-inline constexpr std::uint64_t xor_code = 23442827791579ULL;
+inline constexpr std::size_t id_length = prefix_length + symbols_length;  // 12
+inline constexpr std::size_t version_position = prefix_length;             // where '1' stands in an id
 
 using Id = std::array<char, id_length>;
-using Digits = std::array<std::uint8_t, digit_count>;
 
-// Value of every byte as a symbol, -1 for bytes that are not symbols.
-inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
-    std::array<std::int8_t, 256> table{};
-    for (auto& v : table) v = -1;
-    for (std::size_t v = 0; v < alphabet.size(); ++v)
-        table[static_cast<unsigned char>(alphabet[v])] = static_cast<std::int8_t>(v);
-    return table;
-}();
-
-[[nodiscard]] constexpr int symbol_value(char c) noexcept { return symbol_values[static_cast<unsigned char>(c)]; }
-
-// The number that an AV number's id writes in base 58; meaningful for av <= max_av.
-[[nodiscard]] constexpr std::uint64_t scramble(std::uint64_t av) noexcept { return (marker | av) ^ xor_code; }
-
-// Nine base-58 digits of t, least significant first; t must be below 58^9.
-[[nodiscard]] constexpr Digits to_digits(std::uint64_t t) noexcept {
-    Digits d{};
-    for (auto& digit : d) {
-        digit = static_cast<std::uint8_t>(t % base);
-        t /= base;
-    }
-    return d;
+// The value (0 to 57) of a symbol, -1 for a character that is none.
+[[nodiscard]] constexpr int symbol_value(char c) noexcept {
+    return detail::symbol_values[static_cast<unsigned char>(c)];
 }
-
-// The two symbols of every two-digit base-58 value, low digit first: the
-// encoder writes two digits with one division.
-inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
-    std::array<std::array<char, 2>, base * base> pairs{};
-    for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {alphabet[v % base], alphabet[v / base]};
-    return pairs;
-}();
 
 // Writes the twelve characters of the id of av ("BV1" and nine symbols) to
 // out. False, and nothing written, when av is above max_av. Once the number
@@ -79,56 +47,32 @@ inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
     if (av > max_av) return false;
     constexpr std::uint32_t base_pow2 = base * base;
     constexpr std::uint64_t base_pow5 = std::uint64_t{base_pow2} * base_pow2 * base;
-    const std::uint64_t t = scramble(av);
+    const std::uint64_t t = detail::scramble(av);
     const auto high = static_cast<std::uint32_t>(t / base_pow5);                          // digits 5 to 8
     auto low = static_cast<std::uint32_t>(t - static_cast<std::uint64_t>(high) * base_pow5);  // digits 0 to 4
-    const auto& d01 = symbol_pairs[low % base_pow2];
+    const auto& d01 = detail::symbol_pairs[low % base_pow2];
     low /= base_pow2;
-    const auto& d23 = symbol_pairs[low % base_pow2];
+    const auto& d23 = detail::symbol_pairs[low % base_pow2];
     const char d4 = alphabet[low / base_pow2];
-    const auto& d56 = symbol_pairs[high % base_pow2];
-    const auto& d78 = symbol_pairs[high / base_pow2];
+    const auto& d56 = detail::symbol_pairs[high % base_pow2];
+    const auto& d78 = detail::symbol_pairs[high / base_pow2];
     out[0] = 'B';
     out[1] = 'V';
     out[version_position] = version_symbol;
-    out[digit_positions[0]] = d01[0];
-    out[digit_positions[1]] = d01[1];
-    out[digit_positions[2]] = d23[0];
-    out[digit_positions[3]] = d23[1];
-    out[digit_positions[4]] = d4;
-    out[digit_positions[5]] = d56[0];
-    out[digit_positions[6]] = d56[1];
-    out[digit_positions[7]] = d78[0];
-    out[digit_positions[8]] = d78[1];
+    out[detail::digit_positions[0]] = d01[0];
+    out[detail::digit_positions[1]] = d01[1];
+    out[detail::digit_positions[2]] = d23[0];
+    out[detail::digit_positions[3]] = d23[1];
+    out[detail::digit_positions[4]] = d4;
+    out[detail::digit_positions[5]] = d56[0];
+    out[detail::digit_positions[6]] = d56[1];
+    out[detail::digit_positions[7]] = d78[0];
+    out[detail::digit_positions[8]] = d78[1];
     return true;
 }
 
 // The same, into an Id; id is left untouched when av is above max_av.
 [[nodiscard]] constexpr bool encode(std::uint64_t av, Id& id) noexcept { return encode_to(av, id.data()); }
-
-// The number that nine digits write, least significant first.
-[[nodiscard]] constexpr std::uint64_t from_digits(const Digits& d) noexcept {
-    std::uint64_t t = 0;
-    for (std::size_t i = digit_count; i-- > 0;) t = t * base + d[i];  // below 58^9 < 2^53
-    return t;
-}
-
-// Reads the digits from the ten characters that follow an id's prefix. False
-// unless they are "1" and nine symbols.
-[[nodiscard]] constexpr bool read_digits(std::string_view symbols, Digits& d) noexcept {
-    if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
-    for (std::size_t i = 0; i < digit_count; ++i) {
-        const int v = symbol_value(symbols[digit_positions[i] - prefix_length]);
-        if (v < 0) return false;
-        d[i] = static_cast<std::uint8_t>(v);
-    }
-    return true;
-}
-
-// True when t is the scrambled form of an AV number, as every real id's is.
-[[nodiscard]] constexpr bool is_real(std::uint64_t t) noexcept { return t >= marker && t < 2 * marker; }
-
-[[nodiscard]] constexpr std::uint64_t unscramble(std::uint64_t t) noexcept { return (t & max_av) ^ xor_code; }
 
 // Decodes the ten characters that follow an id's prefix. False, and av left
 // untouched, unless they are "1" and nine symbols that make a real id. The
@@ -137,7 +81,7 @@ inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
 [[nodiscard]] constexpr bool decode_symbols(std::string_view symbols, std::uint64_t& av) noexcept {
     if (symbols.size() != symbols_length) return false;
     auto value = [symbols](std::size_t digit) -> std::int64_t {
-        return symbol_value(symbols[digit_positions[digit] - prefix_length]);  // -1 when no symbol
+        return symbol_value(symbols[detail::digit_positions[digit] - prefix_length]);  // -1 when no symbol
     };
     const std::int64_t v0 = value(0), v1 = value(1), v2 = value(2), v3 = value(3), v4 = value(4);
     const std::int64_t v5 = value(5), v6 = value(6), v7 = value(7), v8 = value(8);
@@ -146,11 +90,12 @@ inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
     const std::int64_t low = (((v4 * b + v3) * b + v2) * b + v1) * b + v0;
     const std::int64_t high = ((v8 * b + v7) * b + v6) * b + v5;
     const auto t = static_cast<std::uint64_t>(high * (b * b * b * b * b) + low);  // below 58^9 < 2^53
-    if (!is_real(t)) return false;
-    av = unscramble(t);
+    if (!detail::is_real(t)) return false;
+    av = detail::unscramble(t);
     return true;
 }
 
+// True when text starts with "BV" in any case.
 [[nodiscard]] constexpr bool has_bv_prefix(std::string_view text) noexcept {
     return text.size() >= prefix_length && (text[0] == 'B' || text[0] == 'b') && (text[1] == 'V' || text[1] == 'v');
 }
@@ -160,12 +105,7 @@ inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
     return id.size() == id_length && has_bv_prefix(id) && decode_symbols(id.substr(prefix_length), av);
 }
 
-namespace detail {
-constexpr bool alphabet_is_a_set() {
-    int seen = 0;
-    for (int v : symbol_values) seen += v >= 0;
-    return seen == static_cast<int>(alphabet.size());
-}
+namespace detail::id51_checks {
 constexpr bool positions_are_the_symbol_slots() {
     std::array<bool, id_length> used{};
     for (std::size_t p : digit_positions) {
@@ -179,15 +119,13 @@ constexpr bool round_trips(std::uint64_t av, std::string_view expected) {
     std::uint64_t back = ~std::uint64_t{0};
     return encode(av, id) && std::string_view(id.data(), id.size()) == expected && decode(expected, back) && back == av;
 }
-}  // namespace detail
+}  // namespace detail::id51_checks
 
-static_assert(alphabet.size() == base && detail::alphabet_is_a_set());
-static_assert(detail::positions_are_the_symbol_slots());
-static_assert(xor_code < marker);
-static_assert(detail::round_trips(0, "BV1xx411c7mX"));
-static_assert(detail::round_trips(170001, "BV17x411w7KC"));
-static_assert(detail::round_trips((std::uint64_t{1} << 28) - 1, "BV1iY411z72p"));
-static_assert(detail::round_trips(268435456, "BV1Bc411777H"));
-static_assert(detail::round_trips(max_av, "BV1aPPTfmvQq"));
+static_assert(detail::id51_checks::positions_are_the_symbol_slots());
+static_assert(detail::id51_checks::round_trips(0, "BV1xx411c7mX"));
+static_assert(detail::id51_checks::round_trips(170001, "BV17x411w7KC"));
+static_assert(detail::id51_checks::round_trips((std::uint64_t{1} << 28) - 1, "BV1iY411z72p"));
+static_assert(detail::id51_checks::round_trips(268435456, "BV1Bc411777H"));
+static_assert(detail::id51_checks::round_trips(max_av, "BV1aPPTfmvQq"));
 
 }  // namespace bvid

@@ -1,0 +1,102 @@
+// The steps of the 51-bit scheme, as bvid/id51.h builds encode and decode
+// from them: the scrambling of the number and its nine base-58 digits.
+// Internal, not part of the library's interface; abtrans shows these steps
+// in its trace lines. Include bvid/id51.h, which re-exports the constants
+// that users may rely on.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace bvid::detail {
+
+// Symbol of each value, value 0 first.
+inline constexpr std::string_view alphabet = "FcwAPNKTMug3GV5Lj7EJnHpWsx4tb8haYeviqBz6rkCy12mUSDQX9RdoZf";
+inline constexpr std::uint64_t base = 58;
+
+inline constexpr std::size_t prefix_length = 2;    // "BV"
+inline constexpr std::size_t symbols_length = 10;  // what follows the prefix
+inline constexpr char version_symbol = '1';        // the first symbol
+
+// Id position of base-58 digit i, least significant digit first.
+inline constexpr std::array<std::size_t, 9> digit_positions = {11, 10, 3, 8, 4, 6, 5, 7, 9};
+inline constexpr std::size_t digit_count = digit_positions.size();
+using Digits = std::array<std::uint8_t, digit_count>;
+
+inline constexpr unsigned av_bits = 51;
+inline constexpr std::uint64_t max_av = (std::uint64_t{1} << av_bits) - 1;  // 2251799813685247
+inline constexpr std::uint64_t marker = std::uint64_t{1} << av_bits;
+inline constexpr std::uint64_t xor_code = 23442827791579ULL;
+
+// Value of every byte as a symbol, -1 for bytes that are not symbols.
+inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
+    std::array<std::int8_t, 256> table{};
+    for (auto& v : table) v = -1;
+    for (std::size_t v = 0; v < alphabet.size(); ++v)
+        table[static_cast<unsigned char>(alphabet[v])] = static_cast<std::int8_t>(v);
+    return table;
+}();
+
+// The number that an AV number's id writes in base 58; meaningful for av <= max_av.
+[[nodiscard]] constexpr std::uint64_t scramble(std::uint64_t av) noexcept { return (marker | av) ^ xor_code; }
+
+// True when t is the scrambled form of an AV number, as every real id's is.
+[[nodiscard]] constexpr bool is_real(std::uint64_t t) noexcept { return t >= marker && t < 2 * marker; }
+
+// The AV number of a real id's t.
+[[nodiscard]] constexpr std::uint64_t unscramble(std::uint64_t t) noexcept { return (t & max_av) ^ xor_code; }
+
+// Nine base-58 digits of t, least significant first; t must be below 58^9.
+[[nodiscard]] constexpr Digits to_digits(std::uint64_t t) noexcept {
+    Digits d{};
+    for (auto& digit : d) {
+        digit = static_cast<std::uint8_t>(t % base);
+        t /= base;
+    }
+    return d;
+}
+
+// The number that nine digits write, least significant first.
+[[nodiscard]] constexpr std::uint64_t from_digits(const Digits& d) noexcept {
+    std::uint64_t t = 0;
+    for (std::size_t i = digit_count; i-- > 0;) t = t * base + d[i];  // below 58^9 < 2^53
+    return t;
+}
+
+// Reads the digits from the ten characters that follow an id's prefix. False
+// unless they are "1" and nine symbols.
+[[nodiscard]] constexpr bool read_digits(std::string_view symbols, Digits& d) noexcept {
+    if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
+    for (std::size_t i = 0; i < digit_count; ++i) {
+        const int v = symbol_values[static_cast<unsigned char>(symbols[digit_positions[i] - prefix_length])];
+        if (v < 0) return false;
+        d[i] = static_cast<std::uint8_t>(v);
+    }
+    return true;
+}
+
+// The two symbols of every two-digit base-58 value, low digit first: the
+// encoder writes two digits with one division.
+inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] {
+    std::array<std::array<char, 2>, base * base> pairs{};
+    for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {alphabet[v % base], alphabet[v / base]};
+    return pairs;
+}();
+
+namespace id51_checks {
+constexpr bool alphabet_is_a_set() {
+    int seen = 0;
+    for (int v : symbol_values) seen += v >= 0;
+    return seen == static_cast<int>(alphabet.size());
+}
+constexpr bool digits_round_trip(std::uint64_t t) { return from_digits(to_digits(t)) == t; }
+}  // namespace id51_checks
+
+static_assert(alphabet.size() == base && id51_checks::alphabet_is_a_set());
+static_assert(xor_code < marker);
+static_assert(id51_checks::digits_round_trip(scramble(0)) && id51_checks::digits_round_trip(scramble(max_av)));
+static_assert(unscramble(scramble(170001)) == 170001 && is_real(scramble(max_av)) && !is_real(marker - 1));
+
+}  // namespace bvid::detail
