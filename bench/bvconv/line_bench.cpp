@@ -64,7 +64,7 @@ void run_general(benchmark::State& state, const std::string& text) {
             benchmark::DoNotOptimize(bvconv::convert_line(line, bvid::Target::other, out, parsed));
         }
     }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * lines.size()));
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
 void FastNumber(benchmark::State& state) { run_fast(state, lines_of(false, "av")); }

@@ -148,7 +148,7 @@ void RewriteText(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(rewriter.finish(out.data()));
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(RewriteText<bvid::TextEncoding::utf8, 1>)->Name("RewriteText/utf8")->Unit(benchmark::kMillisecond);
 BENCHMARK(RewriteText<bvid::TextEncoding::gbk, 1>)->Name("RewriteText/gbk")->Unit(benchmark::kMillisecond);
@@ -166,7 +166,7 @@ void CopyText(benchmark::State& state) {
             benchmark::ClobberMemory();
         }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(CopyText)->Unit(benchmark::kMillisecond);
 
