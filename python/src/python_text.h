@@ -2,6 +2,7 @@
 // messages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -28,8 +29,40 @@ private:
     std::string_view view_;
 };
 
-// Appends a code point as UTF-8 (a surrogate too, as UTF-8 would write it).
-void append_utf8(std::string& out, std::uint32_t code);
+// The most bytes a code point takes in UTF-8.
+constexpr std::size_t max_utf8_bytes = 4;
+
+// Writes a code point as UTF-8 (a surrogate too, as UTF-8 would write it;
+// one above 0x10FFFF as 0x10FFFF) at out, and returns the end of what it wrote.
+inline char* write_utf8(char* out, std::uint32_t code) noexcept {
+    if (code < 0x80) {
+        *out++ = static_cast<char>(code);
+    } else if (code < 0x800) {
+        *out++ = static_cast<char>(0xC0 | (code >> 6));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        *out++ = static_cast<char>(0xE0 | (code >> 12));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        code = code < 0x10FFFF ? code : 0x10FFFF;
+        *out++ = static_cast<char>(0xF0 | (code >> 18));
+        *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        *out++ = static_cast<char>(0x80 | (code & 0x3F));
+    }
+    return out;
+}
+
+// Appends `count` code points as UTF-8, each read by code_at(index).
+template <typename CodeAt>
+void append_utf8(std::string& out, std::size_t count, CodeAt code_at) {
+    const std::size_t old_size = out.size();
+    out.resize(old_size + count * max_utf8_bytes);
+    char* end = out.data() + old_size;
+    for (std::size_t i = 0; i < count; ++i) end = write_utf8(end, code_at(i));
+    out.resize(static_cast<std::size_t>(end - out.data()));
+}
 
 // The str of UTF-8 bytes, lone surrogates included (a new reference).
 [[nodiscard]] py::object from_utf8(std::string_view bytes);

@@ -45,7 +45,7 @@ std::size_t StrBufferReader::read(Texts& texts, std::size_t room) {
                 return swapped ? __builtin_bswap32(code) : code;
             };
             while (length > 0 && code_at(length - 1) == 0) --length;
-            for (std::size_t k = 0; k < length; ++k) append_utf8(bytes, code_at(k));
+            append_utf8(bytes, length, code_at);
         }
         texts.end_text(false);
     }

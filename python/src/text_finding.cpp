@@ -59,8 +59,9 @@ public:
         std::vector<bvid::FoundId> found;
         for (std::size_t next = 0; next < length_;) {
             const std::size_t piece_start = window_.size();
-            for (const std::size_t end = std::min(length_, next + piece_characters); next < end; ++next)
-                append_utf8(window_, PyUnicode_READ(kind_, data_, next));
+            const std::size_t count = std::min(length_ - next, piece_characters);
+            append_utf8(window_, count, [&](std::size_t i) { return PyUnicode_READ(kind_, data_, next + i); });
+            next += count;
             found.clear();
             finder_.feed(std::string_view(window_).substr(piece_start), found);
             place(found, result);
