@@ -31,12 +31,13 @@ std::size_t StrBufferReader::read(Texts& texts, std::size_t room) {
     const char* at = first;
     const std::size_t item_size = buffer_->item_size();
     const bool swapped = buffer_->swapped();
-    std::string& bytes = texts.bytes();
     for (std::size_t i = 0; i < count; ++i, at += stride) {
         if (!is_str_) {
             std::size_t length = item_size;
             while (length > 0 && at[length - 1] == '\0') --length;
-            bytes.append(at, length);
+            char* out = texts.room(length);
+            if (length > 0) std::memcpy(out, at, length);
+            texts.end_text_at(out + length);
         } else {
             std::size_t length = item_size / 4;
             std::uint32_t code = 0;
@@ -45,9 +46,10 @@ std::size_t StrBufferReader::read(Texts& texts, std::size_t room) {
                 return swapped ? __builtin_bswap32(code) : code;
             };
             while (length > 0 && code_at(length - 1) == 0) --length;
-            append_utf8(bytes, length, code_at);
+            char* out = texts.room(length * max_utf8_bytes);
+            for (std::size_t k = 0; k < length; ++k) out = write_utf8(out, code_at(k));
+            texts.end_text_at(out);
         }
-        texts.end_text(false);
     }
     return count;
 }
