@@ -12,13 +12,16 @@ highest) over the rounds, and the ratio of the first row's median to each:
   2. the list forms against the floor of making as many objects,
      list(map(str.upper, ids)); goal: within 1.3x of it;
   3. one thread converting a whole array against two threads converting its
-     halves at once (the GIL is let go while converting); goal: at least 1.6x.
+     halves at once (the GIL is let go while converting); goal: at least 1.6x;
+     and the same for hashlib.sha256 (which lets the GIL go too), to show what
+     two threads can gain on the machine at the time.
 
     python bench/python/bench_arrays.py [COUNT] [ROUNDS]
 
 Run it with a Python that has bvid and NumPy installed (see README.md).
 """
 
+import hashlib
 import random
 import statistics
 import sys
@@ -130,6 +133,14 @@ def main():
         compare("threads, decode (arrays)", [
             ("decode_many, one thread", lambda: bvid.decode_many(id_array)),
             ("decode_many, two threads on halves", halves(bvid.decode_many, id_array)),
+        ], rounds)
+        # What two threads gain on this machine now, for work that surely
+        # runs without the GIL: on a machine others are using, the figures
+        # above cannot beat this.
+        id_bytes = memoryview(id_array.tobytes())
+        compare("threads, a reference: hashlib.sha256 of the ids' bytes", [
+            ("sha256, one thread", lambda: hashlib.sha256(id_bytes).digest()),
+            ("sha256, two threads on halves", halves(lambda part: hashlib.sha256(part).digest(), id_bytes)),
         ], rounds)
 
 
