@@ -134,7 +134,12 @@ TEST(Field, HugeRecordsStreamInBoundedMemory) {
     EXPECT_TRUE(result.out == before + ",BV17x411w7KC,z\n1," + field + ",z\n");
     EXPECT_EQ(result.err, "bvconv: line 2: \"" + std::string(60, '7') +
                               "... (65536 bytes)\": field 2 is longer than 65536 bytes\n");
-    EXPECT_LT(result.peak_kib, 16 * 1024);
+    Launch small = launch;
+    small.input.clear();
+    while (small.input.size() < (2 << 20)) small.input += "x,170001,z\n";
+    const long small_peak = run_bvconv(small).peak_kib;
+    ASSERT_GT(small_peak, 0) << "no memory figure";
+    EXPECT_LT(result.peak_kib - small_peak, 8 * 1024) << "KiB: " << small_peak << " and " << result.peak_kib;
 }
 
 }  // namespace
