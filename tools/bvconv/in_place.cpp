@@ -252,11 +252,13 @@ private:
     std::set<FileKey> done_;
 };
 
-// Closes a descriptor at the end of its scope.
+// Closes a descriptor at the end of its scope, or before.
 struct Closer {
     int fd;
-    ~Closer() {
+    ~Closer() { close(); }
+    void close() noexcept {
         if (fd >= 0) ::close(fd);
+        fd = -1;
     }
 };
 
@@ -266,7 +268,7 @@ bool InPlace::rewrite(std::string_view name) {
         return false;
     }
     const std::string path = resolved(std::string(name));
-    const Closer input{::open(path.c_str(), O_RDONLY | binary | no_wait)};
+    Closer input{::open(path.c_str(), O_RDONLY | binary | no_wait)};
     if (input.fd < 0) return fail("cannot open", errno);
     struct stat original {};
     if (::fstat(input.fd, &original) != 0) return fail("cannot open", errno);
@@ -295,6 +297,7 @@ bool InPlace::rewrite(std::string_view name) {
     const TextOutcome outcome = rewrite_stream(input.fd, target_, encoding_, out, messages_);
     if (outcome.read_failed) return false;
     if (outcome.write_failed) return fail("cannot write a file in " + folder + ", the file is unchanged", out.error());
+    input.close();  // Windows replaces no file that is open
     if ((error = file.replace(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
     // What a later name of the same file leads to.
     struct stat now {};
