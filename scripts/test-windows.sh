@@ -40,3 +40,17 @@ if [ "$out" != "$expected" ] || [ "$status" -ne 1 ]; then
   exit 1
 fi
 echo "ok"
+
+echo "== bvconv.exe -i: files rewritten in place, one without ids left alone"
+scratch=$(mktemp -d)
+printf 'see av170001\r\n' >"$scratch/a.md"
+printf 'nothing here\r\n' >"$scratch/b.md"
+touch -d 2000-01-01 "$scratch/b.md"
+(cd "$scratch" && "$wine" "$OLDPWD/build-windows/bvconv.exe" -i a.md b.md) || { echo "bvconv.exe -i failed"; exit 1; }
+if [ "$(cat "$scratch/a.md")" != $'see BV17x411w7KC\r' ] || [ "$(date -r "$scratch/b.md" +%Y)" != 2000 ] ||
+  [ "$(ls -A "$scratch" | wc -l)" -ne 2 ]; then
+  echo "bvconv.exe -i: a.md holds $(od -An -c "$scratch/a.md"), b.md is from $(date -r "$scratch/b.md" +%Y); $(ls -A "$scratch")"
+  exit 1
+fi
+rm -rf "$scratch"
+echo "ok"
