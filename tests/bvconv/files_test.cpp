@@ -242,20 +242,46 @@ TEST(InPlace, WhatCannotBeRewrittenIsRefusedAndTheOthersAreDone) {
     EXPECT_EQ(folder.read("-"), "BV17x411w7KC\n");
 }
 
+// Runs bvconv with these arguments as nobody when run as root, for whom
+// every file is readable and every folder writable.
+Result run_unprivileged(const std::vector<std::string>& args) {
+    Launch launch;
+    launch.argv = args;
+    if (geteuid() != 0) return run_bvconv(launch);
+    launch.argv.insert(launch.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                             bvconv_test::program()});
+    return testing_support::run(launch);
+}
+
+bool can_be_unprivileged() { return geteuid() != 0 || access("/usr/bin/setpriv", X_OK) == 0; }
+
+TEST(TextFiles, AnUnreadableFileIsNamedAndTheOthersAreDone) {
+    if (!can_be_unprivileged()) GTEST_SKIP() << "root, and no setpriv to be someone else";
+    Folder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
+    const std::string secret = folder.write("secret", "av170001\n");
+    const std::string open = folder.write("open", "av170001\n");
+    ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+    ASSERT_EQ(chmod(open.c_str(), 0644), 0);
+    for (const char* option : {"--text", "-o", "--field=1"}) {
+        SCOPED_TRACE(option);
+        const Result result = run_unprivileged({option, secret, open});
+        EXPECT_EQ(result.err, "bvconv: " + secret + ": cannot open: Permission denied\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_NE(result.out, "");
+    }
+    const Result in_place = run_unprivileged({"-i", secret});
+    EXPECT_EQ(in_place.err, "bvconv: " + secret + ": cannot open: Permission denied\n");
+    EXPECT_EQ(in_place.exit_status, 1);
+}
+
 TEST(InPlace, AFolderItCannotWriteInLeavesTheFile) {
     Folder folder;
     const std::string file = folder.write("f", "av170001\n");
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     ASSERT_EQ(chmod(folder.path().c_str(), 0555), 0);
-    Launch launch;
-    launch.argv = {"-i", file};
-    if (geteuid() == 0) {
-        // Root writes in any folder: run it as nobody.
-        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "root, and no setpriv to be someone else";
-        launch.argv = {
-            "/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", bvconv_test::program(), "-i", file};
-    }
-    const Result result = geteuid() == 0 ? testing_support::run(launch) : run_bvconv(launch);
+    if (!can_be_unprivileged()) GTEST_SKIP() << "root, and no setpriv to be someone else";
+    const Result result = run_unprivileged({"-i", file});
     EXPECT_EQ(result.err, "bvconv: " + file + ": cannot create a file in " + folder.path() + ": Permission denied\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(folder.read("f"), "av170001\n");

@@ -47,7 +47,11 @@ char pending_name[4096];
 volatile std::sig_atomic_t pending = 0;
 
 extern "C" void remove_pending_and_die(int signal_number) {
+#ifdef _WIN32
     if (pending != 0) (void)std::remove(pending_name);
+#else
+    if (pending != 0) (void)::unlink(pending_name);  // safe in a signal handler
+#endif
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
