@@ -25,7 +25,7 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
         {"--encoding="},
         {"-x", "av170001"},
         // The new modes: one at a time, with their own options only.
-        {"--text", "-o"},
+        {"-i", "-o", "f"},
         {"-i", "--field=2", "f"},
         {"--field=0"},
         {"--field=x"},

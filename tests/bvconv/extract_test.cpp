@@ -29,6 +29,8 @@ TEST(Extract, WritesEachIdAsLineModeWritesIt) {
          text,
          "AV170001\tBV17x411w7KC\nAV10\tBV1xx411c7mk\nAV2\tBV1xx411c7mD\nAV2251799813685247\tBV1aPPTfmvQq\n"},
         {{"-o", "--with-position"}, text, "-:6:BV17x411w7KC\n-:29:AV10\n-:40:BV1xx411c7mD\n-:55:AV2251799813685247\n"},
+        {{"--text", "-o"}, "av10", "AV10\n"},  // -o implies --text, which may be given too
+        {{"-o", "--text"}, "av10", "AV10\n"},
         {{"-o"}, "no ids here\n", ""},
         {{"-o"}, "", ""},
         // GBK: the trailing byte of \xb0\x61 is no "a".

@@ -136,6 +136,7 @@ TEST(InPlace, RewritesEachFileAsTextModeWould) {
         {{"-i"}, "视频BV17x411w7KC很好\r\nav11\0x"s, "视频av170001很好\r\nBV1xx411c7mr\0x"s},
         {{"--in-place", "--to=bv"}, "BV17x411w7KC av170001", "BV17x411w7KC BV17x411w7KC"},
         {{"-i", "--to=av"}, "BV17x411w7KC av170001\n", "av170001 av170001\n"},
+        {{"--text", "-i", "--to=av"}, "BV17x411w7KC\n", "av170001\n"},
         {{"-i", "--encoding=gbk"},
          "\xd6\xd0"
          "av170001\n",

@@ -146,7 +146,11 @@ std::string quoted(std::string_view text) {
 }
 
 // The mode an option chooses; a second, different one is a usage error.
+// --in-place and --extract imply --text, which may also be given.
 bool choose_mode(Options& options, Mode mode, std::string_view name, std::string_view& chosen_by, std::string& error) {
+    const auto implies_text = [](Mode m) { return m == Mode::in_place || m == Mode::extract; };
+    if (!chosen_by.empty() && options.mode == Mode::text && implies_text(mode)) options.mode = mode;
+    if (!chosen_by.empty() && mode == Mode::text && implies_text(options.mode)) return true;
     if (!chosen_by.empty() && options.mode != mode) {
         error = std::string(chosen_by) + " and " + std::string(name) + " cannot be used together";
         return false;
