@@ -5,6 +5,8 @@ convert_text, which rewrites exactly the ids it finds (but those after
 import pickle
 import random
 import re
+import subprocess
+import sys
 
 import pytest
 
@@ -150,3 +152,21 @@ def test_many_ids_at_once():
     text = "av10 " * 1_000_000
     found = bvid.find_all(text)
     assert len(found) == 1_000_000 and found[-1] == FoundId(len(text) - 5, len(text) - 1, 10, "av")
+
+
+def test_out_of_memory_is_a_memory_error_and_the_module_goes_on():
+    # In a child process limited to 400 MB of address space: ten million ids
+    # need more than that for their list.
+    program = """
+import resource, bvid
+text = "av10 " * 10_000_000
+resource.setrlimit(resource.RLIMIT_AS, (400 << 20, 400 << 20))
+try:
+    bvid.find_all(text)
+    print("no error")
+except MemoryError:
+    print("MemoryError")
+print(bvid.find_all("x av10"))
+"""
+    run = subprocess.run([sys.executable, "-c", program], capture_output=True, text=True, timeout=120)
+    assert run.stdout.splitlines() == ["MemoryError", "[FoundId(start=2, end=6, aid=10, form='av')]"], run.stderr
