@@ -46,8 +46,20 @@ std::size_t StrBufferReader::read(Texts& texts, std::size_t room) {
                 return swapped ? __builtin_bswap32(code) : code;
             };
             while (length > 0 && code_at(length - 1) == 0) --length;
+            // An id is ASCII: narrowed in one pass that needs no branch;
+            // anything else is written again as UTF-8.
             char* out = texts.room(length * max_utf8_bytes);
-            for (std::size_t k = 0; k < length; ++k) out = write_utf8(out, code_at(k));
+            std::uint32_t any_bits = 0;
+            for (std::size_t k = 0; k < length; ++k) {
+                const std::uint32_t unit = code_at(k);
+                any_bits |= unit;
+                out[k] = static_cast<char>(unit);
+            }
+            if (any_bits < 0x80) {
+                out += length;
+            } else {
+                for (std::size_t k = 0; k < length; ++k) out = write_utf8(out, code_at(k));
+            }
             texts.end_text_at(out);
         }
     }

@@ -188,3 +188,16 @@ def test_pandas_text_columns_and_assigning_the_result():
     frame["again"] = bvid.encode_many(frame["av"], errors="none")
     assert frame["again"].tolist()[::2] == ["BV17x411w7KC", "BV1xx411c7mD"]
     assert frame["again"].isna().tolist() == [False, True, False, True]
+
+
+@pytest.mark.parametrize("dtype", ["U12", ">U12", "U60"])
+def test_elements_of_str_arrays_beyond_ascii_are_read_whole(dtype):
+    # An element that is no id is read as UTF-8 all the same: its reason
+    # shows its character, and a link with one in its query still parses.
+    texts = np.array(["BV17x411w7KC", "BV17x411w7Ké"], dtype=dtype)
+    with pytest.raises(bvid.InvalidIdError, match=r"'BV17x411w7Ké': .*\('é' at index 11\)") as error:
+        bvid.decode_many(texts)
+    assert error.value.index == 1
+    if dtype == "U60":
+        links = np.array(["https://www.bilibili.com/video/BV17x411w7KC?t=视频😀", "av2"], dtype=dtype)
+        assert bvid.parse_many(links).tolist() == [170001, 2]
