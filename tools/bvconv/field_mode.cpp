@@ -40,6 +40,7 @@ private:
     void finish();
     // The byte [p] does not go to the output as it is read.
     void take(const char* p);
+    void take_run(const char* from, const char* to);
     void end_field();
     void end_record();
     void convert_value();
@@ -88,6 +89,15 @@ void FieldStream::take(const char* p) {
         value_too_long_ = true;
     }
     out_.append(std::string_view(p, 1));
+}
+
+void FieldStream::take_run(const char* from, const char* to) {
+    const auto size = static_cast<std::size_t>(to - from);
+    if (!value_too_long_ && value_.size() + size <= max_field_length) {
+        value_.append(from, size);
+        return;
+    }
+    for (const char* p = from; p < to; ++p) take(p);
 }
 
 void FieldStream::convert_value() {
@@ -182,10 +192,10 @@ void FieldStream::feed(const char* data, std::size_t size) {
         copied = p;
     };
     for (const char* p = data; p < end; ++p) {
-        if (!in_chosen_field() && (state_ == State::plain || state_ == State::quoted)) {
-            // Most bytes belong to other fields and change nothing: skip to
-            // the next byte that may (a quote inside quotes, a delimiter
-            // outside, a line end).
+        if (state_ == State::plain || state_ == State::quoted) {
+            // Runs of bytes that change no state (all but a quote inside
+            // quotes, a delimiter outside, a line end) are copied, or taken
+            // into the chosen field, whole.
             const char* const from = p;
             if (state_ == State::plain) {
                 while (p < end && *p != format_.delimiter && *p != '\n') ++p;
@@ -193,6 +203,11 @@ void FieldStream::feed(const char* data, std::size_t size) {
                 while (p < end && *p != '"' && *p != '\n') ++p;
             }
             if (p - from > 1 || (p > from && *from != '\r')) record_empty_ = false;
+            if (in_chosen_field()) {
+                copy_up_to(from);
+                take_run(from, p);
+                copied = p;
+            }
             if (p == end) break;
         }
         const char c = *p;
