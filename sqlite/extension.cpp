@@ -53,8 +53,7 @@ void encode_function(sqlite3_context* context, int, sqlite3_value** arguments) n
 void decode_function(sqlite3_context* context, int, sqlite3_value** arguments) noexcept {
     Reading reading;
     if (!read_argument(context, arguments[0], reading)) return;
-    if (reading.outcome != Outcome::identifier || reading.form != bvid::Form::bv)
-        return sqlite3_result_null(context);
+    if (reading.outcome != Outcome::identifier || reading.form != bvid::Form::bv) return sqlite3_result_null(context);
     set_av(context, reading.av);
 }
 
@@ -80,9 +79,12 @@ bool read_target(sqlite3_value* value, bvid::Target& target) noexcept {
     if (sqlite3_value_type(value) != SQLITE_TEXT || sqlite3_value_bytes(value) != 2) return false;
     const unsigned char* text = sqlite3_value_text(value);
     if (text == nullptr || (text[1] != 'v' && text[1] != 'V')) return false;
-    if (text[0] == 'a' || text[0] == 'A') target = bvid::Target::av;
-    else if (text[0] == 'b' || text[0] == 'B') target = bvid::Target::bv;
-    else return false;
+    if (text[0] == 'a' || text[0] == 'A')
+        target = bvid::Target::av;
+    else if (text[0] == 'b' || text[0] == 'B')
+        target = bvid::Target::bv;
+    else
+        return false;
     return true;
 }
 

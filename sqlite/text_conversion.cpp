@@ -1,8 +1,8 @@
 #include "text_conversion.h"
 
-#include <algorithm>
-
 #include <bvid/text.h>
+
+#include <algorithm>
 
 namespace bvid_sqlite {
 namespace {

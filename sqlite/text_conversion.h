@@ -1,10 +1,10 @@
 // Running text through the library's rewriter into memory SQLite owns.
 #pragma once
 
+#include <bvid/parse.h>
+
 #include <cstddef>
 #include <string_view>
-
-#include <bvid/parse.h>
 
 #include "sqlite_api.h"
 

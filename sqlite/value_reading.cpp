@@ -1,15 +1,13 @@
 #include "value_reading.h"
 
-#include <cmath>
-
 #include <bvid/id51.h>
+
+#include <cmath>
 
 namespace bvid_sqlite {
 namespace {
 
-Reading identifier(bvid::Form form, std::uint64_t av) noexcept {
-    return {Outcome::identifier, form, av, {}};
-}
+Reading identifier(bvid::Form form, std::uint64_t av) noexcept { return {Outcome::identifier, form, av, {}}; }
 
 Reading no_identifier(std::string_view problem) noexcept {
     return {Outcome::no_identifier, bvid::Form::blank, 0, problem};

@@ -2,10 +2,10 @@
 // take their argument.
 #pragma once
 
+#include <bvid/parse.h>
+
 #include <cstdint>
 #include <string_view>
-
-#include <bvid/parse.h>
 
 #include "sqlite_api.h"
 

@@ -21,8 +21,10 @@ std::string lines_of(bool ids, const char* prefix) {
     for (int i = 0; i < 4096; ++i) {
         const std::uint64_t av = i % 2 == 0 ? low(random) : high(random);
         bvid::Id id{};
-        if (ids && bvid::encode(av, id)) text += prefix + std::string(id.data(), id.size()) + "\n";
-        else text += prefix + std::to_string(av) + "\n";
+        if (ids && bvid::encode(av, id))
+            text += prefix + std::string(id.data(), id.size()) + "\n";
+        else
+            text += prefix + std::to_string(av) + "\n";
     }
     return text;
 }

@@ -30,8 +30,10 @@ int write_lines(bool ids, long count) {
     std::string block;
     for (long i = 0; i < count; ++i) {
         const std::uint64_t av = i % 2 == 0 ? low(random) : high(random);
-        if (ids) block += id_of(av);
-        else block += av_prefixes[(i / 2) % 3] + std::to_string(av);
+        if (ids)
+            block += id_of(av);
+        else
+            block += av_prefixes[(i / 2) % 3] + std::to_string(av);
         block += '\n';
         if (block.size() > 60000) {
             std::fwrite(block.data(), 1, block.size(), stdout);
@@ -82,12 +84,24 @@ int write_text(long bytes, long gap) {
         ++ids;
         const std::uint64_t av = pick % 4 == 0 ? any_av(random) : small_av(random);
         switch (pick / 8 % 6) {
-            case 0: block += "https://www.bilibili.com/video/" + id_of(av) + "/?p=2 "; break;
-            case 1: block += "视频" + id_of(av) + "很好"; break;
-            case 2: block += "(av" + std::to_string(av) + ") "; break;
-            case 3: block += "- [链接](https://b23.tv/av" + std::to_string(av) + ")\n"; break;
-            case 4: block += std::to_string(pick % 100000) + "," + id_of(av) + ",\"标题\"\n"; break;
-            default: block += "AV" + std::to_string(av) + "，"; break;
+            case 0:
+                block += "https://www.bilibili.com/video/" + id_of(av) + "/?p=2 ";
+                break;
+            case 1:
+                block += "视频" + id_of(av) + "很好";
+                break;
+            case 2:
+                block += "(av" + std::to_string(av) + ") ";
+                break;
+            case 3:
+                block += "- [链接](https://b23.tv/av" + std::to_string(av) + ")\n";
+                break;
+            case 4:
+                block += std::to_string(pick % 100000) + "," + id_of(av) + ",\"标题\"\n";
+                break;
+            default:
+                block += "AV" + std::to_string(av) + "，";
+                break;
         }
         if (pick % 3 == 0) block += '\n';
         if (block.size() > 60000) {

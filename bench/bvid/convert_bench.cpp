@@ -88,10 +88,14 @@ std::string id_of(std::uint64_t av) {
 // (most of them common ones, one in 200 from the extension whose trailing
 // byte lies in the ASCII range, letters included).
 std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encoding) {
-    static const std::string utf8[] = {
-        "这个视频真的很好看，推荐大家去看一下。", "昨天晚上和朋友一起看了直播，弹幕非常热闹。",
-        "我觉得这一期的剪辑比上一期更有意思，音乐也选得不错。", "有没有人知道片尾那首歌叫什么名字？",
-        "收藏了，等有空的时候再慢慢看。", "第二集的内容在这里：", "【合集】", "UP主更新得好快，"};
+    static const std::string utf8[] = {"这个视频真的很好看，推荐大家去看一下。",
+                                       "昨天晚上和朋友一起看了直播，弹幕非常热闹。",
+                                       "我觉得这一期的剪辑比上一期更有意思，音乐也选得不错。",
+                                       "有没有人知道片尾那首歌叫什么名字？",
+                                       "收藏了，等有空的时候再慢慢看。",
+                                       "第二集的内容在这里：",
+                                       "【合集】",
+                                       "UP主更新得好快，"};
     if (encoding == bvid::TextEncoding::utf8) return utf8[random() % std::size(utf8)];
     std::string sentence;
     const std::size_t characters = 8 + random() % 20;
@@ -111,11 +115,11 @@ std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encodin
 // An identifier after every 3 to 7 sentences (a few hundred bytes), or after
 // `spread` times as many.
 std::string running_text(bvid::TextEncoding encoding, std::size_t bytes, std::uint64_t spread = 1) {
-    static const std::string english[] = {
-        "The second half is where it gets interesting. ", "Thanks for the upload, the subtitles help a lot. ",
-        "See the notes below for the full list of sources. ",
-        "I watched this three times and still found new details. ",
-        "Timestamps: 00:42 intro, 03:15 main part, 12:03 outro. "};
+    static const std::string english[] = {"The second half is where it gets interesting. ",
+                                          "Thanks for the upload, the subtitles help a lot. ",
+                                          "See the notes below for the full list of sources. ",
+                                          "I watched this three times and still found new details. ",
+                                          "Timestamps: 00:42 intro, 03:15 main part, 12:03 outro. "};
     std::mt19937_64 random(2026);
     std::uniform_int_distribution<std::uint64_t> any_av(1, bvid::max_av);
     std::string text;

@@ -144,9 +144,9 @@ constexpr unsigned char next_key_state(unsigned char state, char c) noexcept {
 // settled; what follows is held for the next stretch (nothing when at_end).
 struct Progress {
     std::size_t committed = 0;
-    std::size_t written = 0;        // what the sink wrote
-    bool word_before = false;       // whether the character before `committed` is a letter or digit
-    unsigned char key_state = 0;    // how much of "bvid=" ends right before `committed`
+    std::size_t written = 0;      // what the sink wrote
+    bool word_before = false;     // whether the character before `committed` is a letter or digit
+    unsigned char key_state = 0;  // how much of "bvid=" ends right before `committed`
 };
 
 // The value of "av"'s 2 to 16 digits (the first no 0), when at most max_av.
@@ -162,8 +162,7 @@ bool av_number_value(const char* digits, std::size_t count, std::uint64_t& av) n
 template <typename Scans, typename Sink>
 class Scanner {
 public:
-    Scanner(const char* text, std::size_t size, bool at_end, TextEncoding encoding, unsigned char key_state,
-            Sink& sink)
+    Scanner(const char* text, std::size_t size, bool at_end, TextEncoding encoding, unsigned char key_state, Sink& sink)
         : text_(text), size_(size), at_end_(at_end), encoding_(encoding), key_state_(key_state), sink_(sink) {}
 
     Progress walk(bool word_before) {
@@ -281,8 +280,10 @@ private:
     [[nodiscard]] unsigned char key_state_at(std::size_t at, std::size_t from) const {
         unsigned char state = 0;
         std::size_t begin = from;
-        if (at - from > bvid_key.size()) begin = at - bvid_key.size() - 1;  // the last bytes decide
-        else if (from == 0) state = key_state_;
+        if (at - from > bvid_key.size())
+            begin = at - bvid_key.size() - 1;  // the last bytes decide
+        else if (from == 0)
+            state = key_state_;
         for (std::size_t i = begin; i < at; ++i) state = next_key_state(state, text_[i]);
         return state;
     }
@@ -340,8 +341,7 @@ void settle(TextCarry& carry, const Progress& progress) {
 // step(text, size, at_end, carry, written) walks a stretch with a fresh
 // sink that writes (if it writes) after what is already written.
 template <typename Step>
-std::size_t step_and_hold(TextCarry& carry, const char* text, std::size_t size, std::size_t written,
-                          Step& step) {
+std::size_t step_and_hold(TextCarry& carry, const char* text, std::size_t size, std::size_t written, Step& step) {
     const Progress progress = step(text, size, false, carry, written);
     settle(carry, progress);
     carry.held_size = size - progress.committed;
@@ -469,7 +469,9 @@ std::size_t TextRewriter::feed(std::string_view piece, char* out) noexcept {
     return feed_piece(carry_, piece, RewriteStep{target_, encoding_, out});
 }
 
-std::size_t TextRewriter::finish(char* out) noexcept { return finish_text(carry_, RewriteStep{target_, encoding_, out}); }
+std::size_t TextRewriter::finish(char* out) noexcept {
+    return finish_text(carry_, RewriteStep{target_, encoding_, out});
+}
 
 std::string convert_text(std::string_view text, Target target, TextEncoding encoding) {
     constexpr std::size_t piece_size = 64 * 1024;

@@ -205,9 +205,8 @@ struct Avx2Scans {
         std::size_t j = from;
         for (; j + 32 <= end; j += 32) {
             const __m256i bytes = load(text + j);
-            const __m256i edge =
-                _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80))),
-                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xFF))));
+            const __m256i edge = _mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0x80))),
+                                                 _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(static_cast<char>(0xFF))));
             const auto inside = static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes)) &
                                 ~static_cast<std::uint32_t>(_mm256_movemask_epi8(edge));
             if (inside != 0xFFFFFFFFu) return j + static_cast<std::size_t>(std::countr_one(inside));

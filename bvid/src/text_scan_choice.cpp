@@ -43,8 +43,7 @@ ScanKind chosen_text_scan() noexcept {
 void choose_text_scan(std::string_view name) {
     for (const auto& [scan_name, kind] : scan_names) {
         if (scan_name != name) continue;
-        if (!scan_available(kind))
-            refuse("text scan \"" + std::string(name) + "\" is not available on this machine");
+        if (!scan_available(kind)) refuse("text scan \"" + std::string(name) + "\" is not available on this machine");
         chosen.store(static_cast<int>(kind), std::memory_order_relaxed);
         return;
     }

@@ -90,8 +90,9 @@ Aid read_aid_element(PyObject* object) {
 
 Failure aid_failure(const Aid& aid) {
     std::string shown;
-    if (aid.known) shown = aid.check == AidCheck::negative ? std::to_string(static_cast<std::int64_t>(aid.value))
-                                                           : std::to_string(aid.value);
+    if (aid.known)
+        shown = aid.check == AidCheck::negative ? std::to_string(static_cast<std::int64_t>(aid.value))
+                                                : std::to_string(aid.value);
     else if (aid.real != 0)
         shown = shown_double(aid.real);
     switch (aid.check) {

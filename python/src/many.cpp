@@ -378,7 +378,8 @@ void decode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, Read
         if (mode == OnError::raise) {
             for (std::size_t i = 0; i < count; ++i)
                 if (!decoded[i])
-                    raise_invalid(texts.missing(i) ? missing_failure : text_failure(texts[i], reading), first_index + i);
+                    raise_invalid(texts.missing(i) ? missing_failure : text_failure(texts[i], reading),
+                                  first_index + i);
         }
         if constexpr (Sink::needs_gil) sink.write(first_index, numbers.data(), decoded.data(), count);
         first_index += count;

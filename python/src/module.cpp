@@ -44,7 +44,10 @@ PYBIND11_MODULE(_bvid, m) {
     m.def("decode_array", [](py::handle texts, py::handle mask, py::handle errors, bool any_form) {
         return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form));
     });
-    m.def("convert_line", [](py::handle text, py::handle to) { return bvid_python::convert_line(text.ptr(), to.ptr()); });
-    m.def("find_all", [](py::handle text, py::handle found_type) { return bvid_python::find_all(text.ptr(), found_type.ptr()); });
-    m.def("convert_text", [](py::handle text, py::handle to) { return bvid_python::convert_text(text.ptr(), to.ptr()); });
+    m.def("convert_line",
+          [](py::handle text, py::handle to) { return bvid_python::convert_line(text.ptr(), to.ptr()); });
+    m.def("find_all",
+          [](py::handle text, py::handle found_type) { return bvid_python::find_all(text.ptr(), found_type.ptr()); });
+    m.def("convert_text",
+          [](py::handle text, py::handle to) { return bvid_python::convert_text(text.ptr(), to.ptr()); });
 }

@@ -73,7 +73,8 @@ std::string shown_character(std::string_view utf8, std::size_t offset) {
 std::string type_name(PyObject* object) { return Py_TYPE(object)->tp_name; }
 
 void require_str(PyObject* object, const char* what) {
-    if (!PyUnicode_Check(object)) throw py::type_error(std::string("a str expected for ") + what + ", not " + type_name(object));
+    if (!PyUnicode_Check(object))
+        throw py::type_error(std::string("a str expected for ") + what + ", not " + type_name(object));
 }
 
 }  // namespace bvid_python

@@ -14,9 +14,8 @@ std::unique_ptr<StrBufferReader> StrBufferReader::open(PyObject* object) {
     std::unique_ptr<HeldBuffer> buffer = HeldBuffer::open(object);
     if (!buffer) return nullptr;
     const std::string_view format = buffer->format();
-    const bool digits_then_kind = !format.empty() && std::all_of(format.begin(), format.end() - 1, [](char c) {
-        return c >= '0' && c <= '9';
-    });
+    const bool digits_then_kind =
+        !format.empty() && std::all_of(format.begin(), format.end() - 1, [](char c) { return c >= '0' && c <= '9'; });
     if (!digits_then_kind || (format.back() != 'w' && format.back() != 's'))
         throw py::type_error("an array of str expected for BV ids, not one of format '" +
                              std::string(buffer->full_format()) + "'");

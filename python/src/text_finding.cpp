@@ -149,9 +149,9 @@ py::list find_all(PyObject* text, PyObject* found_type) {
     const py::str bv_form("bv");
     ResultList list(found.size());
     for (const FoundAt& id : found)
-        list.add(new_tuple_of(type, {PyLong_FromSize_t(id.start), PyLong_FromSize_t(id.end),
-                                     PyLong_FromUnsignedLongLong(id.av),
-                                     new_reference(id.form == bvid::Form::bv ? bv_form : av_form)}));
+        list.add(new_tuple_of(
+            type, {PyLong_FromSize_t(id.start), PyLong_FromSize_t(id.end), PyLong_FromUnsignedLongLong(id.av),
+                   new_reference(id.form == bvid::Form::bv ? bv_form : av_form)}));
     return list.finish();
 }
 

@@ -40,5 +40,5 @@ inline std::string scan_name(const testing::TestParamInfo<std::string>& info) { 
 }  // namespace each_scan
 
 // The suite `suite` (declared with TEST_P) on every available scan.
-#define BVID_ON_EACH_SCAN(suite)                                                                         \
+#define BVID_ON_EACH_SCAN(suite) \
     INSTANTIATE_TEST_SUITE_P(Scan, suite, testing::ValuesIn(each_scan::available_scans()), each_scan::scan_name)

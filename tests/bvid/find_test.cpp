@@ -8,8 +8,8 @@
 
 #include "bvid/parse.h"
 #include "bvid/text.h"
-#include "plain_rewriting.h"
 #include "each_scan.h"
+#include "plain_rewriting.h"
 #include "text_cases.h"
 
 namespace {
@@ -85,8 +85,15 @@ TEST_P(Find, PositionsFormsAndNumbers) {
     EXPECT_EQ(text.substr(found[3].start, found[3].end - found[3].start), "av10");
     EXPECT_EQ(found[3].av, 10u);
     // GBK: the trailing "a" of a character is no identifier's start.
-    EXPECT_TRUE(bvid::find_ids("\xB0" "av170001", TextEncoding::gbk).empty());
-    EXPECT_EQ(bvid::find_ids("\xB0" "av170001", TextEncoding::utf8).size(), 1u);
+    EXPECT_TRUE(bvid::find_ids("\xB0"
+                               "av170001",
+                               TextEncoding::gbk)
+                    .empty());
+    EXPECT_EQ(bvid::find_ids("\xB0"
+                             "av170001",
+                             TextEncoding::utf8)
+                  .size(),
+              1u);
 }
 
 // Over the shared cases: replacing what find_ids reports (all but the BV
@@ -97,8 +104,8 @@ TEST_P(Find, FindsExactlyWhatTheRewriterConvertsInTheSharedCases) {
     for (const text_cases::TextCase& c : text_cases::read_text_cases()) {
         for (std::size_t e = 0; e < text_cases::encodings.size(); ++e) {
             const TextEncoding encoding = text_cases::encodings[e];
-            SCOPED_TRACE(testing::Message() << "text_cases.tsv:" << c.line << " "
-                                            << text_cases::encoding_name(encoding));
+            SCOPED_TRACE(testing::Message()
+                         << "text_cases.tsv:" << c.line << " " << text_cases::encoding_name(encoding));
             const std::vector<FoundId> found = bvid::find_ids(c.text, encoding);
             EXPECT_EQ(replace_found(c.text, found, c.target), c.results[e]);
             expect_same(found, plain_rewriting::plain_find(c.text, encoding), "plain");
@@ -113,10 +120,33 @@ TEST_P(Find, FindsExactlyWhatTheRewriterConvertsInTheSharedCases) {
 }
 
 std::string random_text(std::mt19937& random, std::size_t fragments) {
-    static const std::vector<std::string> parts = {
-        "BV17x411w7KC", "bv1xx411c7mQ", "av170001", "AV22", "av10", "av1", "av01", "av2251799813685248",
-        "av1000000000000000", "BV1aPPTfmvQq", "bvid=", "BVID=", "x", "7", " ", "\n", "/", "?p=", "视频", "【",
-        "\xB0", "\xA4\x42", "\x83\x41", "\x81\x41", "\x81\x30\x81\x30", "\xFF", std::string(1, '\0')};
+    static const std::vector<std::string> parts = {"BV17x411w7KC",
+                                                   "bv1xx411c7mQ",
+                                                   "av170001",
+                                                   "AV22",
+                                                   "av10",
+                                                   "av1",
+                                                   "av01",
+                                                   "av2251799813685248",
+                                                   "av1000000000000000",
+                                                   "BV1aPPTfmvQq",
+                                                   "bvid=",
+                                                   "BVID=",
+                                                   "x",
+                                                   "7",
+                                                   " ",
+                                                   "\n",
+                                                   "/",
+                                                   "?p=",
+                                                   "视频",
+                                                   "【",
+                                                   "\xB0",
+                                                   "\xA4\x42",
+                                                   "\x83\x41",
+                                                   "\x81\x41",
+                                                   "\x81\x30\x81\x30",
+                                                   "\xFF",
+                                                   std::string(1, '\0')};
     std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
     std::string text;
     for (std::size_t i = 0; i < fragments; ++i) text += parts[pick(random)];

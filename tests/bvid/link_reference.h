@@ -73,15 +73,14 @@ inline Reading read(std::string_view uri, const char** error = nullptr) {
         return reading;
     }
     reading.parsed = true;
-    const bool ip = parts.hostData.ip4 != nullptr || parts.hostData.ip6 != nullptr ||
-                    parts.hostData.ipFuture.first != nullptr;
+    const bool ip =
+        parts.hostData.ip4 != nullptr || parts.hostData.ip6 != nullptr || parts.hostData.ipFuture.first != nullptr;
     reading.site = !ip && is_site_host(text_of(parts.hostText));
     for (const UriPathSegmentA* segment = parts.pathHead; segment != nullptr; segment = segment->next)
         reading.segments.push_back(text_of(segment->text));
     uriFreeUriMembersA(&parts);
     return reading;
 }
-
 
 // The characters of a text: a well-formed UTF-8 sequence (its code point in
 // range for its length, no surrogate, at most U+10FFFF) is one, any other
@@ -115,8 +114,8 @@ inline Verdict check(std::string_view link) {
     // Texts the library never reads as links: no "/", or an identifier on its
     // own (twelve bytes, or twelve characters with a well-formed UTF-8
     // character counting as one).
-    const bool bv_shaped = (text.size() == 12 || characters(text) == 12) && (text[0] | 0x20) == 'b' &&
-                           (text[1] | 0x20) == 'v';
+    const bool bv_shaped =
+        (text.size() == 12 || characters(text) == 12) && (text[0] | 0x20) == 'b' && (text[1] | 0x20) == 'v';
     if (text.find('/') == std::string_view::npos || bv_shaped) return verdict;
     const std::string head = lowered(text.substr(0, 8));
     const bool has_scheme = head.rfind("http://", 0) == 0 || head.rfind("https://", 0) == 0;

@@ -1,5 +1,7 @@
 // The library's reading of video links against uriparser's reading of the
 // same text, over links put together from awkward parts. Linux only.
+#include "link_reference.h"  // tests/bvid
+
 #include <gtest/gtest.h>
 #include <uriparser/Uri.h>
 
@@ -9,23 +11,37 @@
 #include <vector>
 
 #include "bvid/parse.h"
-#include "link_reference.h"  // tests/bvid
 
 namespace {
 
 TEST(LinkReference, AgreesWithUriparserOnLinksMadeOfAwkwardParts) {
     const std::vector<std::string> schemes = {"", "http://", "HTTPS://", "ftp://", "//", "https:"};
-    const std::vector<std::string> userinfos = {"", "u@", "u:p@", "evil.com:443@", "a@b@", "%zz@", "%41@", "[@", "a b@"};
-    const std::vector<std::string> hosts = {
-        "www.bilibili.com", "bilibili.com",       "BILIBILI.COM.",         ".bilibili.com",
-        "evil.com",         "evilbilibili.com",   "www.bilibili.com..",    "x y.bilibili.com",
-        "evil.com?.bilibili.com", "evil.com#.bilibili.com", "evil.com\\.bilibili.com", "a_b.bilibili.com",
-        "a!b.bilibili.com", "m.bilibili.com",     "[::1]",                 "bilibili.com.evil.com",
-        "www..bilibili.com", "",                  "bilibili.com@evil.com", "xn--80a.bilibili.com"};
+    const std::vector<std::string> userinfos = {"",     "u@",   "u:p@", "evil.com:443@", "a@b@",
+                                                "%zz@", "%41@", "[@",   "a b@"};
+    const std::vector<std::string> hosts = {"www.bilibili.com",
+                                            "bilibili.com",
+                                            "BILIBILI.COM.",
+                                            ".bilibili.com",
+                                            "evil.com",
+                                            "evilbilibili.com",
+                                            "www.bilibili.com..",
+                                            "x y.bilibili.com",
+                                            "evil.com?.bilibili.com",
+                                            "evil.com#.bilibili.com",
+                                            "evil.com\\.bilibili.com",
+                                            "a_b.bilibili.com",
+                                            "a!b.bilibili.com",
+                                            "m.bilibili.com",
+                                            "[::1]",
+                                            "bilibili.com.evil.com",
+                                            "www..bilibili.com",
+                                            "",
+                                            "bilibili.com@evil.com",
+                                            "xn--80a.bilibili.com"};
     const std::vector<std::string> ports = {"", ":", ":443", ":44a", "::443", ":-1"};
-    const std::vector<std::string> paths = {"/video/BV17x411w7KC", "/video/av170001/?p=2", "/VIDEO/av170001#t",
-                                            "/watch/av170001",     "/video/",              "?/video/av170001",
-                                            "/video/BV1FFFFFFFFF", "/video/av170001?q=<>", "/video/av1\\x"};
+    const std::vector<std::string> paths = {
+        "/video/BV17x411w7KC", "/video/av170001/?p=2", "/VIDEO/av170001#t",    "/watch/av170001", "/video/",
+        "?/video/av170001",    "/video/BV1FFFFFFFFF",  "/video/av170001?q=<>", "/video/av1\\x"};
     std::size_t accepted = 0;
     std::size_t compared = 0;
     for (const auto& scheme : schemes)
@@ -46,11 +62,11 @@ TEST(LinkReference, AgreesWithUriparserOnLinksMadeOfAwkwardParts) {
 
 // The table in parse_test.cpp has its reasons; uriparser agrees with them.
 TEST(LinkReference, TheCasesThatMatter) {
-    for (const char* link : {"https://evil.com?.bilibili.com/video/BV17x411w7KC",
-                             "https://evil.com#.bilibili.com/video/BV17x411w7KC",
-                             "https://evil.com:443@.bilibili.com/video/av170001", ".bilibili.com/video/av170001",
-                             "https://www.bilibili.com:443/video/BV17x411w7KC",
-                             "https://www.bilibili.com./video/BV17x411w7KC", "www.bilibili.com/video/BV17x411w7KC"}) {
+    for (const char* link :
+         {"https://evil.com?.bilibili.com/video/BV17x411w7KC", "https://evil.com#.bilibili.com/video/BV17x411w7KC",
+          "https://evil.com:443@.bilibili.com/video/av170001", ".bilibili.com/video/av170001",
+          "https://www.bilibili.com:443/video/BV17x411w7KC", "https://www.bilibili.com./video/BV17x411w7KC",
+          "www.bilibili.com/video/BV17x411w7KC"}) {
         const link_reference::Verdict verdict = link_reference::check(link);
         EXPECT_TRUE(verdict.agrees) << link << ": " << verdict.why;
         EXPECT_TRUE(verdict.compared) << link;

@@ -135,7 +135,9 @@ TEST(Parse, NamesWhereTheBadCharacterStands) {
         // the character stands at its first byte.
         {"BV17x411w7K视", 11},
         {"BV17x411w7K\xc3\xa9", 11},  // é
-        {"BV\xf0\x9f\x98\x80" "7x411w7KC", 2},  // U+1F600
+        {"BV\xf0\x9f\x98\x80"
+         "7x411w7KC",
+         2},  // U+1F600
         {" bv17x411w7é!", 11},
         {"www.bilibili.com/video/BV17x411w7K视", 34},
     };

@@ -71,8 +71,8 @@ struct Match {
 // Whether the word is an identifier: "av" and 2 to 16 digits, the first no
 // 0, read with std::from_chars; "bv" and a real id, read with bvid::decode.
 inline bool identify(std::string_view word, Match& match) {
-    const bool av_shape = word.size() >= 4 && word.size() <= 18 && (word[0] | 0x20) == 'a' &&
-                          (word[1] | 0x20) == 'v' && word[2] != '0';
+    const bool av_shape =
+        word.size() >= 4 && word.size() <= 18 && (word[0] | 0x20) == 'a' && (word[1] | 0x20) == 'v' && word[2] != '0';
     if (av_shape) {
         const std::string_view digits = word.substr(2);
         for (const char c : digits)
@@ -116,16 +116,19 @@ inline std::vector<Match> plain_find(std::string_view text, TextEncoding encodin
                 match.end = end;
                 // "bvid=" as a word of its own: at the start, after a multi-byte
                 // character, or after a byte that is no letter or digit.
-                match.after_bvid = match.is_bv && (recent == "bvid=" || (recent.size() == 6 && recent.substr(1) == "bvid=" &&
-                                                                         !is_word_byte(recent[0])));
+                match.after_bvid =
+                    match.is_bv && (recent == "bvid=" ||
+                                    (recent.size() == 6 && recent.substr(1) == "bvid=" && !is_word_byte(recent[0])));
                 matches.push_back(match);
             }
             remember(text.substr(at, end - at));
             at = end;
         } else {
             const std::size_t length = character_length(text, at, encoding);
-            if (length == 1) remember(text.substr(at, 1));
-            else recent.clear();
+            if (length == 1)
+                remember(text.substr(at, 1));
+            else
+                recent.clear();
             at += length;
         }
     }

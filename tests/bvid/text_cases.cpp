@@ -28,11 +28,21 @@ std::string unescape(std::string_view cell, int line) {
         }
         if (++i == cell.size()) malformed(line, "a backslash at the end of a cell");
         switch (cell[i]) {
-            case 't': bytes += '\t'; break;
-            case 'r': bytes += '\r'; break;
-            case 'n': bytes += '\n'; break;
-            case '0': bytes += '\0'; break;
-            case '\\': bytes += '\\'; break;
+            case 't':
+                bytes += '\t';
+                break;
+            case 'r':
+                bytes += '\r';
+                break;
+            case 'n':
+                bytes += '\n';
+                break;
+            case '0':
+                bytes += '\0';
+                break;
+            case '\\':
+                bytes += '\\';
+                break;
             case 'x': {
                 const int high = i + 1 < cell.size() ? hex_value(cell[i + 1]) : -1;
                 const int low = i + 2 < cell.size() ? hex_value(cell[i + 2]) : -1;
@@ -59,11 +69,16 @@ bvid::Target target_named(std::string_view name, int line) {
 
 const char* encoding_name(bvid::TextEncoding encoding) {
     switch (encoding) {
-        case bvid::TextEncoding::utf8: return "utf-8";
-        case bvid::TextEncoding::gbk: return "gbk";
-        case bvid::TextEncoding::big5: return "big5";
-        case bvid::TextEncoding::shift_jis: return "shift_jis";
-        case bvid::TextEncoding::uhc: return "uhc";
+        case bvid::TextEncoding::utf8:
+            return "utf-8";
+        case bvid::TextEncoding::gbk:
+            return "gbk";
+        case bvid::TextEncoding::big5:
+            return "big5";
+        case bvid::TextEncoding::shift_jis:
+            return "shift_jis";
+        case bvid::TextEncoding::uhc:
+            return "uhc";
     }
     return "?";
 }

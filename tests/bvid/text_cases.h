@@ -10,9 +10,9 @@
 
 namespace text_cases {
 
-inline constexpr std::array<bvid::TextEncoding, 5> encodings = {
-    bvid::TextEncoding::utf8, bvid::TextEncoding::gbk, bvid::TextEncoding::big5, bvid::TextEncoding::shift_jis,
-    bvid::TextEncoding::uhc};
+inline constexpr std::array<bvid::TextEncoding, 5> encodings = {bvid::TextEncoding::utf8, bvid::TextEncoding::gbk,
+                                                                bvid::TextEncoding::big5, bvid::TextEncoding::shift_jis,
+                                                                bvid::TextEncoding::uhc};
 
 struct TextCase {
     int line = 0;  // in the file

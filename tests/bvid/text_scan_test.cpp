@@ -2,16 +2,17 @@
 // the build has (SWAR always, SSE2 where the compiler targets it), on
 // every alignment and stretch.
 #include "text_scan.h"
-#include "text_scan_choice.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <random>
 #include <stdexcept>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "text_scan_choice.h"
 
 namespace {
 
@@ -84,8 +85,10 @@ std::string random_bytes(std::mt19937& random, std::size_t size, bool double_byt
     std::string text(size, ' ');
     for (char& c : text) {
         const int toss = coin(random);
-        if (double_byte && toss != 0) c = static_cast<char>(half(random));
-        else c = toss < 4 ? static_cast<char>(any(random)) : interesting[pick(random)];
+        if (double_byte && toss != 0)
+            c = static_cast<char>(half(random));
+        else
+            c = toss < 4 ? static_cast<char>(any(random)) : interesting[pick(random)];
     }
     return text;
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "bvid/id51.h"
-#include "plain_rewriting.h"
 #include "each_scan.h"
-#include "text_cases.h"
+#include "plain_rewriting.h"
 #include "support/known_pairs.h"
+#include "text_cases.h"
 
 namespace {
 
@@ -35,9 +35,7 @@ Chinese chinese(TextEncoding encoding) {
     if (encoding == TextEncoding::gbk) return {"\xA1\xBE", "\xA1\xBF", "\xCA\xD3\xC6\xB5", "\xBA\xC3"};
     return {"【", "】", "视频", "好"};
 }
-const char* name(Target target) {
-    return target == Target::bv ? "bv" : target == Target::av ? "av" : "other";
-}
+const char* name(Target target) { return target == Target::bv ? "bv" : target == Target::av ? "av" : "other"; }
 
 // Feeds text in pieces of the given sizes (used in turn, over and over),
 // checking each call against max_output.
@@ -90,13 +88,58 @@ TEST_P(Text, KnownPairsConvertBothWaysInText) {
 // A text of identifiers, near misses, GBK and UTF-8 characters and
 // separators, drawn at random.
 std::string random_text(std::mt19937& random, std::size_t fragments) {
-    static const std::vector<std::string> parts = {
-        "BV17x411w7KC", "bv1xx411c7mQ", "av170001", "AV2", "av0000268435456", "av2251799813685248", "av",
-        "BV1FFFFFFFFF", "BV1aPPTfmvQq", "a", "b", "v", "V", "x", "7", "0", " ", "\n", "\r\n", "/", "?p=", ".",
-        "视频", "【", "】", "\xB0", "\xB0\xA1", "\x81\x30", "\x81\x30\x81\x30", "\xFF", std::string(1, '\0'),
-        "https://www.bilibili.com/video/", "av" + std::string(40, '0') + "1", "bv1", "Bv1x?", "aV", "av1",
-        "av10", "AV99", "av01", "av1000000000000000", "av99999999999999999", "bvid=", "BvId=", "?bvid", "=",
-        "\xA4\x42", "\x83\x41", "\xB1", "\x81\x41", "\xE0\x40", "\xA1\x61"};
+    static const std::vector<std::string> parts = {"BV17x411w7KC",
+                                                   "bv1xx411c7mQ",
+                                                   "av170001",
+                                                   "AV2",
+                                                   "av0000268435456",
+                                                   "av2251799813685248",
+                                                   "av",
+                                                   "BV1FFFFFFFFF",
+                                                   "BV1aPPTfmvQq",
+                                                   "a",
+                                                   "b",
+                                                   "v",
+                                                   "V",
+                                                   "x",
+                                                   "7",
+                                                   "0",
+                                                   " ",
+                                                   "\n",
+                                                   "\r\n",
+                                                   "/",
+                                                   "?p=",
+                                                   ".",
+                                                   "视频",
+                                                   "【",
+                                                   "】",
+                                                   "\xB0",
+                                                   "\xB0\xA1",
+                                                   "\x81\x30",
+                                                   "\x81\x30\x81\x30",
+                                                   "\xFF",
+                                                   std::string(1, '\0'),
+                                                   "https://www.bilibili.com/video/",
+                                                   "av" + std::string(40, '0') + "1",
+                                                   "bv1",
+                                                   "Bv1x?",
+                                                   "aV",
+                                                   "av1",
+                                                   "av10",
+                                                   "AV99",
+                                                   "av01",
+                                                   "av1000000000000000",
+                                                   "av99999999999999999",
+                                                   "bvid=",
+                                                   "BvId=",
+                                                   "?bvid",
+                                                   "=",
+                                                   "\xA4\x42",
+                                                   "\x83\x41",
+                                                   "\xB1",
+                                                   "\x81\x41",
+                                                   "\xE0\x40",
+                                                   "\xA1\x61"};
     std::uniform_int_distribution<std::size_t> pick(0, parts.size() - 1);
     std::string text;
     for (std::size_t i = 0; i < fragments; ++i) text += parts[pick(random)];
@@ -198,7 +241,8 @@ TEST_P(Text, OutputNeverExceedsMaxOutput) {
     std::string text;
     for (int i = 0; i < 100; ++i) text += i % 2 ? "av10 " : "Av11,";
     text += "av10";
-    for (const std::size_t size : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{501}}) {
+    for (const std::size_t size :
+         {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{501}}) {
         const std::string result = rewrite_in_pieces(text, {size}, Target::other, TextEncoding::utf8);
         EXPECT_EQ(result.size(), 100 * 13 + 12) << size;
     }

@@ -22,15 +22,15 @@ namespace bvid {
 // The scheme's constants (bvid/detail holds its inner steps, which are not
 // part of the interface).
 using detail::alphabet;        // the 58 symbols, the symbol of value 0 first
+using detail::av_bits;         // 51
 using detail::base;            // 58
+using detail::max_av;          // the largest AV number, 2^51 - 1 = 2251799813685247
 using detail::prefix_length;   // 2: "BV"
 using detail::symbols_length;  // 10: what follows the prefix, "1" and nine symbols
 using detail::version_symbol;  // '1', the first of them
-using detail::av_bits;         // 51
-using detail::max_av;          // the largest AV number, 2^51 - 1 = 2251799813685247
 
 inline constexpr std::size_t id_length = prefix_length + symbols_length;  // 12
-inline constexpr std::size_t version_position = prefix_length;             // where '1' stands in an id
+inline constexpr std::size_t version_position = prefix_length;            // where '1' stands in an id
 
 using Id = std::array<char, id_length>;
 
@@ -48,7 +48,7 @@ using Id = std::array<char, id_length>;
     constexpr std::uint32_t base_pow2 = base * base;
     constexpr std::uint64_t base_pow5 = std::uint64_t{base_pow2} * base_pow2 * base;
     const std::uint64_t t = detail::scramble(av);
-    const auto high = static_cast<std::uint32_t>(t / base_pow5);                          // digits 5 to 8
+    const auto high = static_cast<std::uint32_t>(t / base_pow5);                              // digits 5 to 8
     auto low = static_cast<std::uint32_t>(t - static_cast<std::uint64_t>(high) * base_pow5);  // digits 0 to 4
     const auto& d01 = detail::symbol_pairs[low % base_pow2];
     low /= base_pow2;

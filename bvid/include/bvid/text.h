@@ -86,9 +86,9 @@ namespace detail {
 // before them. Internal.
 struct TextCarry {
     static constexpr std::size_t capacity = 18;  // "av" and 16 digits
-    std::uint64_t offset = 0;    // where held[0] stands in the whole text
-    bool word_before = false;    // the character before held is an ASCII letter or digit
-    unsigned char key_state = 0; // how many bytes of "bvid=" end right before held
+    std::uint64_t offset = 0;                    // where held[0] stands in the whole text
+    bool word_before = false;                    // the character before held is an ASCII letter or digit
+    unsigned char key_state = 0;                 // how many bytes of "bvid=" end right before held
     std::size_t held_size = 0;
     char held[capacity] = {};
 };
@@ -146,9 +146,9 @@ private:
 struct FoundId {
     std::uint64_t start = 0;
     std::uint64_t end = 0;
-    std::uint64_t av = 0;      // its AV number
-    Form form = Form::av;      // Form::av ("av170001") or Form::bv ("BV17x411w7KC")
-    bool after_bvid = false;   // a BV id right after "bvid=", which rewriting keeps
+    std::uint64_t av = 0;     // its AV number
+    Form form = Form::av;     // Form::av ("av170001") or Form::bv ("BV17x411w7KC")
+    bool after_bvid = false;  // a BV id right after "bvid=", which rewriting keeps
 };
 
 // Finds the identifiers of a text that arrives in pieces, by the rules of
@@ -183,8 +183,7 @@ private:
 };
 
 // Every identifier of a whole text, in order.
-[[nodiscard]] BVID_API std::vector<FoundId> find_ids(std::string_view text,
-                                                      TextEncoding encoding = TextEncoding::utf8);
+[[nodiscard]] BVID_API std::vector<FoundId> find_ids(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
 
 // The whole text at once (memory: the text and its result).
 [[nodiscard]] BVID_API std::string convert_text(std::string_view text, Target target = Target::other,

@@ -82,7 +82,7 @@ constexpr void store8(char* out, std::uint64_t lanes) noexcept {
 
 // 10^n for n from 0 to 8: joins the values of two runs of digits.
 inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {1,      10,      100,      1000,     10000,
-                                                                100000, 1000000, 10000000, 100000000};
+                                                               100000, 1000000, 10000000, 100000000};
 
 // The value of the count (at most 16) bytes at p when all are digits; false
 // otherwise. From eight digits on, two loads, the second overlapping the
@@ -100,7 +100,7 @@ inline constexpr std::array<std::uint64_t, 9> powers_of_ten = {1,      10,      
     const std::uint64_t last = load8(p + count - 8);
     if (leading_digits(first) != 8 || leading_digits(last) != 8) return false;
     const auto rest = static_cast<unsigned>(count - 8);  // the last lanes of last, not in first
-    const unsigned half_shift = 4 * (8 - rest);             // 64 for none: two steps, each below the width
+    const unsigned half_shift = 4 * (8 - rest);          // 64 for none: two steps, each below the width
     n = std::uint64_t{eight_digits_value(first)} * powers_of_ten[rest] +
         leading_value(last >> half_shift >> half_shift, rest);
     return true;
@@ -199,8 +199,8 @@ static_assert(digits_checks::loads_and_stores_in_lane_order());
 static_assert(leading_digits(0x0A39383736353433ULL) == 7);  // "3456789\n"
 static_assert(leading_digits(0x3030303030303030ULL) == 8);
 static_assert(leading_digits(0x30303030303030B0ULL) == 0);
-static_assert(leading_digits(0x303030303030303AULL) == 0);  // ':' follows '9'
-static_assert(leading_digits(0x303030303030302FULL) == 0);  // '/' precedes '0'
+static_assert(leading_digits(0x303030303030303AULL) == 0);                // ':' follows '9'
+static_assert(leading_digits(0x303030303030302FULL) == 0);                // '/' precedes '0'
 static_assert(eight_digits_value(0x3837363534333231ULL) == 12345678);     // "12345678"
 static_assert(eight_digits_value(0x3837363534333231ULL << 24) == 12345);  // "12345" after three empty lanes
 static_assert(leading_value(0x0A39383736353433ULL, 7) == 3456789);
@@ -210,13 +210,16 @@ static_assert(eight_digits_text(90) == 0x3039303030303030ULL);  // "00000090"
 static_assert(digits_checks::writes_and_reads_back(0) && digits_checks::writes_and_reads_back(170001) &&
               digits_checks::writes_and_reads_back(99999999));
 static_assert(digits_checks::powers_are_of_ten());
-static_assert(digits_checks::reads("0", DecimalRead::number, 0) && digits_checks::reads("000170001", DecimalRead::number, 170001));
+static_assert(digits_checks::reads("0", DecimalRead::number, 0) &&
+              digits_checks::reads("000170001", DecimalRead::number, 170001));
 static_assert(digits_checks::reads("12345678", DecimalRead::number, 12345678));
 static_assert(digits_checks::reads("2251799813685247", DecimalRead::number, 2251799813685247));
 static_assert(digits_checks::reads("00009999999999999999", DecimalRead::number, 9999999999999999));
 static_assert(digits_checks::reads("10000000000000000", DecimalRead::too_long));
 static_assert(digits_checks::reads("1000000000000000x0", DecimalRead::not_digits));
-static_assert(digits_checks::reads("123456789x", DecimalRead::not_digits) && digits_checks::reads("", DecimalRead::not_digits));
-static_assert(digits_checks::reads("12/", DecimalRead::not_digits) && digits_checks::reads("1234567:", DecimalRead::not_digits));
+static_assert(digits_checks::reads("123456789x", DecimalRead::not_digits) &&
+              digits_checks::reads("", DecimalRead::not_digits));
+static_assert(digits_checks::reads("12/", DecimalRead::not_digits) &&
+              digits_checks::reads("1234567:", DecimalRead::not_digits));
 
 }  // namespace bvid::detail

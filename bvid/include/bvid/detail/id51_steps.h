@@ -79,7 +79,7 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
 
 // The two symbols of every two-digit base-58 value, low digit first: the
 // encoder writes two digits with one division.
-inline constexpr std::array<std::array<char, 2>, base * base> symbol_pairs = [] {
+inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
     std::array<std::array<char, 2>, base * base> pairs{};
     for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {alphabet[v % base], alphabet[v / base]};
     return pairs;
