@@ -21,7 +21,8 @@
 #
 # The files live in memory (/dev/shm) where there is such a folder, where
 # fsync costs nothing; BENCH_DIR=folder puts them on a disk, to include it.
-# SQLite's function against hex() is timed by build/bvid_sqlite_bench.
+# Then, in the same run, SQLite's bvid_encode() against hex() over a million
+# rows (build/bvid_sqlite_bench), where the build has the SQLite extension.
 #
 # Usage: bench/bvconv/files.sh [BUILD_DIR] [ROUNDS]
 # (defaults: build, 21; the build needs -DBVID_BUILD_BENCHMARKS=ON).
@@ -97,3 +98,10 @@ for name, reference, ours, input_text in rows:
 print(f"(medians (min-max) of {rounds} paired rounds, order alternating; {os.cpu_count()} processors; "
       f"load average {load_before} before, {load_after} after)")
 PY
+
+if cmake --build "$build" --target bvid_sqlite_bench >/dev/null 2>&1; then
+  echo
+  "$build/bvid_sqlite_bench"
+else
+  echo "(no SQLite extension in $build: SELECT count(bvid_encode(aid)) against count(hex(aid)) not timed)"
+fi
