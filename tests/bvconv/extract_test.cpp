@@ -15,13 +15,8 @@ using bvconv_test::run_bvconv;
 using bvconv_test::run_with;
 
 TEST(Extract, WritesEachIdAsLineModeWritesIt) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string input;
-        std::string out;
-    };
     const std::string text = "视频bv17x411w7KC, av00 AV1 av10 ?bvid=BV1xx411c7mD&x=av2251799813685247\n";
-    const Case cases[] = {
+    const bvconv_test::CleanRun cases[] = {
         {{"-o"}, text, "BV17x411w7KC\nAV10\nBV1xx411c7mD\nAV2251799813685247\n"},
         {{"--extract", "--to=bv"}, text, "BV17x411w7KC\nBV1xx411c7mk\nBV1xx411c7mD\nBV1aPPTfmvQq\n"},
         {{"-o", "--to=av"}, text, "AV170001\nAV10\nAV2\nAV2251799813685247\n"},
@@ -45,15 +40,7 @@ TEST(Extract, WritesEachIdAsLineModeWritesIt) {
          "av170001",
          "AV170001\n"},
     };
-    for (const Case& c : cases) {
-        std::string name;
-        for (const auto& a : c.args) name += a + " ";
-        SCOPED_TRACE(name + c.input);
-        const Result result = run_with(c.args, c.input);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.exit_status, 0);
-    }
+    bvconv_test::expect_clean_runs(cases);
 }
 
 // Every known pair, both ways, at offsets the test knows, in a text longer

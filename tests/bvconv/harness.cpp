@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,18 @@ Result run_with(std::vector<std::string> args, std::string input,
     launch.input = std::move(input);
     launch.env = std::move(env);
     return run_bvconv(std::move(launch));
+}
+
+void expect_clean_runs(std::span<const CleanRun> runs) {
+    for (const CleanRun& run : runs) {
+        std::string name;
+        for (const auto& a : run.args) name += a + " ";
+        SCOPED_TRACE(name + run.input);
+        const Result result = run_with(run.args, run.input);
+        EXPECT_EQ(result.out, run.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 0);
+    }
 }
 
 TempFile::TempFile(const std::string& content) {

@@ -2,6 +2,7 @@
 // runner, and temporary files.
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +24,16 @@ Result run_bvconv(Launch launch);
 // bvconv with these arguments, input through a pipe, and environment settings.
 Result run_with(std::vector<std::string> args, std::string input,
                 std::vector<std::pair<std::string, std::string>> env = {});
+
+// A run that succeeds: bvconv's arguments, its input, and all it writes.
+struct CleanRun {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+};
+
+// Runs each, expecting exactly its output, no message and exit status 0.
+void expect_clean_runs(std::span<const CleanRun> runs);
 
 // A file that is removed again at the end of the scope.
 class TempFile {

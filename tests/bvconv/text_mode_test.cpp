@@ -15,12 +15,7 @@ using bvconv_test::run_bvconv;
 using bvconv_test::run_with;
 
 TEST(TextMode, RewritesIdentifiersWhereTheyStand) {
-    struct Case {
-        std::vector<std::string> args;
-        std::string input;
-        std::string out;
-    };
-    const Case cases[] = {
+    const bvconv_test::CleanRun cases[] = {
         {{"--text"}, "视频BV17x411w7KC很好\n", "视频av170001很好\n"},
         {{"--text"},
          "【BV17x411w7KC】(av170001) /video/av170001?p=2",
@@ -53,15 +48,7 @@ TEST(TextMode, RewritesIdentifiersWhereTheyStand) {
          "\xd6\xd0"
          "BV17x411w7KC\xa1\xa3\n"},
     };
-    for (const Case& c : cases) {
-        std::string name;
-        for (const auto& a : c.args) name += a + " ";
-        SCOPED_TRACE(name + c.input);
-        const Result result = run_with(c.args, c.input);
-        EXPECT_EQ(result.out, c.out);
-        EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.exit_status, 0);
-    }
+    bvconv_test::expect_clean_runs(cases);
 }
 
 TEST(TextMode, EncodingComesFromTheLocale) {
