@@ -67,11 +67,14 @@ TEST(Id51, NonIdsAreRefusedAndLeaveTheResultAlone) {
     }
 }
 
-// Every symbol slot is checked, whichever of them holds the stray byte.
+// Every symbol slot is checked, whichever of them holds the stray byte, for
+// every byte that is no symbol.
 TEST(Id51, ANonSymbolInAnySlotIsRefused) {
     for (const auto& pair : testing_support::known_pairs()) {
         for (std::size_t slot = bvid::version_position + 1; slot < bvid::id_length; ++slot) {
-            for (const char stray : {'0', 'I', '\xff', '\0'}) {
+            for (int byte = 0; byte < 256; ++byte) {
+                const auto stray = static_cast<char>(byte);
+                if (bvid::symbol_value(stray) >= 0) continue;
                 std::string id = pair.bv;
                 id[slot] = stray;
                 std::uint64_t av = 777;
@@ -79,6 +82,34 @@ TEST(Id51, ANonSymbolInAnySlotIsRefused) {
                 EXPECT_EQ(av, 777u) << pair.bv << " slot " << slot;
             }
         }
+    }
+}
+
+// Ids in which every slot holds a byte that is no symbol: what the decoder
+// adds for each must not wrap around to a real id's number.
+TEST(Id51, NoSymbolInAnySlotIsRefused) {
+    for (const char stray : {'\xff', '\0', '0', 'I', 'l', 'O'}) {
+        const std::string id = "BV1" + std::string(9, stray);
+        std::uint64_t av = 777;
+        EXPECT_FALSE(bvid::decode(id, av)) << id;
+        EXPECT_EQ(av, 777u) << id;
+    }
+}
+
+// Random symbols in every slot (about four in ten make a real id), decoded
+// against the plain steps of the scheme: symbol by symbol, digit by digit.
+TEST(Id51, RandomSymbolsDecodeAsThePlainSteps) {
+    std::mt19937_64 random(20261217);
+    for (int i = 0; i < 200000; ++i) {
+        std::string symbols = "1";
+        for (int slot = 0; slot < 9; ++slot) symbols += bvid::alphabet[random() % bvid::alphabet.size()];
+        bvid::detail::Digits digits{};
+        ASSERT_TRUE(bvid::detail::read_digits(symbols, digits));
+        const std::uint64_t t = bvid::detail::from_digits(digits);
+        std::uint64_t av = 777;
+        const bool decoded = bvid::decode_symbols(symbols, av);
+        ASSERT_EQ(decoded, bvid::detail::is_real(t)) << symbols;
+        ASSERT_EQ(av, decoded ? bvid::detail::unscramble(t) : 777u) << symbols;
     }
 }
 
@@ -90,6 +121,9 @@ TEST(Id51, RandomNumbersRoundTripAcrossTheWholeRange) {
         bvid::Id id{};
         ASSERT_TRUE(bvid::encode(av, id));
         ASSERT_EQ(id[2], '1');
+        const bvid::detail::Digits digits = bvid::detail::to_digits(bvid::detail::scramble(av));
+        for (std::size_t digit = 0; digit < digits.size(); ++digit)
+            ASSERT_EQ(id[bvid::detail::digit_positions[digit]], bvid::alphabet[digits[digit]]) << av;
         std::uint64_t back = 0;
         ASSERT_TRUE(bvid::decode(std::string_view(id.data(), id.size()), back));
         ASSERT_EQ(back, av);

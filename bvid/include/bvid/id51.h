@@ -76,20 +76,18 @@ using Id = std::array<char, id_length>;
 
 // Decodes the ten characters that follow an id's prefix. False, and av left
 // untouched, unless they are "1" and nine symbols that make a real id. The
-// number is built in two independent halves (digits 0 to 4 and 5 to 8) that
-// the processor works on side by side.
+// number is the sum of what each symbol adds in its slot, nine independent
+// look-ups added in a tree; a byte that is no symbol adds so much that the
+// sum is no real id's.
 [[nodiscard]] constexpr bool decode_symbols(std::string_view symbols, std::uint64_t& av) noexcept {
-    if (symbols.size() != symbols_length) return false;
-    auto value = [symbols](std::size_t digit) -> std::int64_t {
-        return symbol_value(symbols[detail::digit_positions[digit] - prefix_length]);  // -1 when no symbol
+    if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
+    auto weight = [symbols](std::size_t digit) -> std::uint64_t {
+        const auto byte = static_cast<unsigned char>(symbols[detail::digit_positions[digit] - prefix_length]);
+        return detail::digit_weights[digit][byte];
     };
-    const std::int64_t v0 = value(0), v1 = value(1), v2 = value(2), v3 = value(3), v4 = value(4);
-    const std::int64_t v5 = value(5), v6 = value(6), v7 = value(7), v8 = value(8);
-    if (symbols[0] != version_symbol || (v0 | v1 | v2 | v3 | v4 | v5 | v6 | v7 | v8) < 0) return false;
-    constexpr auto b = static_cast<std::int64_t>(base);
-    const std::int64_t low = (((v4 * b + v3) * b + v2) * b + v1) * b + v0;
-    const std::int64_t high = ((v8 * b + v7) * b + v6) * b + v5;
-    const auto t = static_cast<std::uint64_t>(high * (b * b * b * b * b) + low);  // below 58^9 < 2^53
+    const std::uint64_t t = ((weight(0) + weight(1)) + (weight(2) + weight(3))) +
+                            ((weight(4) + weight(5)) + (weight(6) + weight(7))) +
+                            weight(8);  // below 58^9 < 2^53 for symbols, 2^59 or more otherwise
     if (!detail::is_real(t)) return false;
     av = detail::unscramble(t);
     return true;

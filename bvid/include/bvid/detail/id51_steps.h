@@ -77,6 +77,24 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
     return true;
 }
 
+// What the byte at the slot of digit i adds to the number an id writes: a
+// symbol's value times 58^i, and for a byte that is no symbol 2^59, which no
+// sum of nine symbols' weights (below 58^9 < 2^53) reaches, nor overflows
+// when all nine slots hold such a byte. The decoder adds nine look-ups
+// instead of working through a chain of multiplications.
+inline constexpr std::uint64_t not_a_symbol_weight = std::uint64_t{1} << 59;
+inline constexpr std::array<std::array<std::uint64_t, 256>, digit_count> digit_weights = [] {
+    std::array<std::array<std::uint64_t, 256>, digit_count> weights{};
+    std::uint64_t power = 1;
+    for (auto& of_byte : weights) {
+        for (std::size_t byte = 0; byte < of_byte.size(); ++byte)
+            of_byte[byte] =
+                symbol_values[byte] < 0 ? not_a_symbol_weight : static_cast<std::uint64_t>(symbol_values[byte]) * power;
+        power *= base;
+    }
+    return weights;
+}();
+
 // The two symbols of every two-digit base-58 value, low digit first: the
 // encoder writes two digits with one division.
 inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
@@ -96,6 +114,11 @@ constexpr bool digits_round_trip(std::uint64_t t) { return from_digits(to_digits
 
 static_assert(alphabet.size() == base && id51_checks::alphabet_is_a_set());
 static_assert(xor_code < marker);
+// A byte that is no symbol puts the sum above every real id's number (at
+// most 58^9 - 1 from symbols), and nine such bytes and the rest do not wrap.
+static_assert(not_a_symbol_weight >= 2 * marker &&
+              from_digits(Digits{57, 57, 57, 57, 57, 57, 57, 57, 57}) < not_a_symbol_weight);
+static_assert(not_a_symbol_weight <= (~std::uint64_t{0} - not_a_symbol_weight) / digit_count);
 static_assert(id51_checks::digits_round_trip(scramble(0)) && id51_checks::digits_round_trip(scramble(max_av)));
 static_assert(unscramble(scramble(170001)) == 170001 && is_real(scramble(max_av)) && !is_real(marker - 1));
 
