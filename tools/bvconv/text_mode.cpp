@@ -1,7 +1,6 @@
 #include "text_mode.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -10,18 +9,6 @@
 #include "stream_step.h"
 
 namespace bvconv {
-
-// Lines are hundreds of bytes long in text: memchr skips most of them a
-// vector at a time, where a byte count would look at every byte.
-unsigned long long count_line_ends(const char* data, std::size_t size) noexcept {
-    unsigned long long count = 0;
-    const char* const end = data + size;
-    while (const void* found = std::memchr(data, '\n', static_cast<std::size_t>(end - data))) {
-        ++count;
-        data = static_cast<const char*>(found) + 1;
-    }
-    return count;
-}
 
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
                            Messages& messages) {

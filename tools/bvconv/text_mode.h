@@ -6,6 +6,7 @@
 
 #include "bvid/parse.h"
 #include "bvid/text.h"
+#include "line_ends.h"  // count_line_ends, for naming the line a read error cuts off
 #include "messages.h"
 #include "output_buffer.h"
 
@@ -15,9 +16,6 @@ namespace bvconv {
 // rewrite_stream needs room for the rewriting of one piece.
 inline constexpr std::size_t text_piece_size = 64 * 1024;
 inline constexpr std::size_t text_output_slack = bvid::TextRewriter::max_output(text_piece_size);
-
-// The LF bytes of data, for naming the line a read error cuts off.
-[[nodiscard]] unsigned long long count_line_ends(const char* data, std::size_t size) noexcept;
 
 struct TextOutcome {
     bool read_failed = false;   // reported already
