@@ -239,7 +239,7 @@ private:
                 // Not an id: an identifier may still start inside these twelve bytes.
                 std::uint64_t av = 0;
                 if (!decode_symbols(std::string_view(text_ + start + 2, symbols_length), av)) continue;
-                sink_.found(start, stop, Form::bv, av, key_state_at(start, from) == bvid_key.size());
+                sink_.found(start, stop, Form::bv, av, after_key(start, from));
                 at = stop;
             } else {
                 const std::size_t limit = std::min(end - at, max_av_digits + 1);
@@ -272,6 +272,13 @@ private:
 
     [[nodiscard]] bool last_is_word_byte(std::size_t from, bool word_before) const {
         return size_ == from ? word_before : is_word_byte(text_[size_ - 1]);
+    }
+
+    // Whether the whole of "bvid=" ends right before text[at]: only when an
+    // '=' does, so the key is looked for only then.
+    [[nodiscard]] bool after_key(std::size_t at, std::size_t from) const {
+        if (at > from && text_[at - 1] != '=') return false;
+        return key_state_at(at, from) == bvid_key.size();
     }
 
     // How many bytes of "bvid=" end right before text[at], in the run of
