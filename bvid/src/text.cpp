@@ -219,7 +219,7 @@ private:
         const bool more_to_come = end == size_ && !at_end_;
         std::size_t at = from;
         for (;;) {
-            const std::size_t start = Scans::find_candidate(text_, at, end);
+            const std::size_t start = Scans::find_candidate(text_, at, end, size_);
             if (start == end) {
                 // A lone "a" or "b" at the very end may yet be followed by "v".
                 const std::size_t last = end - 1;

@@ -49,8 +49,11 @@ namespace bvid::detail {
 
 struct ByteScans {
     // The first j in [from, end - 1) where text[j], text[j + 1] is a
-    // candidate pair; end when there is none. Reads only text[from, end).
-    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+    // candidate pair; end when there is none. Reads only text[from,
+    // readable), readable >= end: the wide scans look at a whole vector past
+    // a short stretch when the text goes on, and ignore what lies past end.
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end,
+                                      std::size_t /*readable*/) noexcept {
         for (std::size_t j = from; j + 1 < end; ++j)
             if (is_candidate_pair(text[j], text[j + 1])) return j;
         return end;
@@ -81,6 +84,11 @@ inline constexpr std::uint64_t low_seven = lanes_of(0x7F);
     return ~(((word & low_seven) + low_seven) | word | low_seven);
 }
 
+// The high bits of lanes 0 to count - 1 (count below 8).
+[[nodiscard]] constexpr std::uint64_t lanes_below(std::size_t count) noexcept {
+    return ((std::uint64_t{1} << (8 * count)) - 1) & high_bits;
+}
+
 [[nodiscard]] constexpr std::size_t first_lane(std::uint64_t high_bits_set) noexcept {
     return static_cast<std::size_t>(std::countr_zero(high_bits_set)) / 8;
 }
@@ -94,11 +102,15 @@ struct SwarScans {
         return (zero_lanes(first ^ lanes_of('a')) | zero_lanes(first ^ lanes_of('b'))) &
                zero_lanes(second ^ lanes_of('v'));
     }
-    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
-        std::size_t j = from;
-        for (; j + 9 <= end; j += 8)
-            if (const std::uint64_t hits = candidate_lanes(text + j); hits != 0) return j + first_lane(hits);
-        return ByteScans::find_candidate(text, j, end);
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end,
+                                      std::size_t readable) noexcept {
+        for (std::size_t j = from; j + 1 < end; j += 8) {
+            if (j + 9 > readable) return ByteScans::find_candidate(text, j, end, readable);
+            std::uint64_t hits = candidate_lanes(text + j);
+            if (end - j < 9) hits &= lanes_below(end - j - 1);  // pairs that end before end
+            if (hits != 0) return j + first_lane(hits);
+        }
+        return end;
     }
     static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
         std::size_t j = from;
@@ -131,7 +143,8 @@ struct Sse2Scans {
         const __m128i v = _mm_cmpeq_epi8(second, _mm_set1_epi8('v'));
         return static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(a_or_b, v)));
     }
-    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end,
+                                      std::size_t readable) noexcept {
         std::size_t j = from;
         // Two vectors a step while the text is long: one branch for 32 bytes.
         for (; j + 33 <= end; j += 32) {
@@ -139,10 +152,14 @@ struct Sse2Scans {
             const unsigned high = candidate_mask(text + j + 16);
             if ((low | high) != 0) return j + static_cast<std::size_t>(std::countr_zero(low | high << 16));
         }
-        for (; j + 17 <= end; j += 16)
-            if (const unsigned hits = candidate_mask(text + j); hits != 0)
-                return j + static_cast<std::size_t>(std::countr_zero(hits));
-        return SwarScans::find_candidate(text, j, end);
+        // The rest a vector at a time, the last one masked to the stretch.
+        for (; j + 1 < end; j += 16) {
+            if (j + 17 > readable) return SwarScans::find_candidate(text, j, end, readable);
+            unsigned hits = candidate_mask(text + j);
+            if (end - j < 17) hits &= (1u << (end - j - 1)) - 1;
+            if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+        return end;
     }
     static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
         std::size_t j = from;
@@ -181,17 +198,21 @@ struct Avx2Scans {
         const __m256i v = _mm256_cmpeq_epi8(second, _mm256_set1_epi8('v'));
         return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_and_si256(a_or_b, v)));
     }
-    BVID_TARGET_AVX2 static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end) noexcept {
+    BVID_TARGET_AVX2 static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end,
+                                                       std::size_t readable) noexcept {
         std::size_t j = from;
         for (; j + 65 <= end; j += 64) {
             const std::uint64_t low = candidate_mask(text + j);
             const std::uint64_t high = candidate_mask(text + j + 32);
             if ((low | high) != 0) return j + static_cast<std::size_t>(std::countr_zero(low | high << 32));
         }
-        for (; j + 33 <= end; j += 32)
-            if (const std::uint32_t hits = candidate_mask(text + j); hits != 0)
-                return j + static_cast<std::size_t>(std::countr_zero(hits));
-        return Sse2Scans::find_candidate(text, j, end);
+        for (; j + 1 < end; j += 32) {
+            if (j + 33 > readable) return Sse2Scans::find_candidate(text, j, end, readable);
+            std::uint32_t hits = candidate_mask(text + j);
+            if (end - j < 33) hits &= (std::uint32_t{1} << (end - j - 1)) - 1;
+            if (hits != 0) return j + static_cast<std::size_t>(std::countr_zero(hits));
+        }
+        return end;
     }
     BVID_TARGET_AVX2 static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
         std::size_t j = from;

@@ -20,7 +20,7 @@ namespace detail = bvid::detail;
 
 struct NamedScans {
     const char* name;
-    std::size_t (*find_candidate)(const char*, std::size_t, std::size_t) noexcept;
+    std::size_t (*find_candidate)(const char*, std::size_t, std::size_t, std::size_t) noexcept;
     std::size_t (*find_high_byte)(const char*, std::size_t, std::size_t) noexcept;
     std::size_t (*skip_double_byte_halves)(const char*, std::size_t, std::size_t) noexcept;
 };
@@ -96,13 +96,18 @@ std::string random_bytes(std::mt19937& random, std::size_t size, bool double_byt
 TEST(TextScan, WideScansFindWhatTheByteLoopsFind) {
     std::mt19937 random(1);
     for (int round = 0; round < 3000; ++round) {
-        const std::string text = random_bytes(random, static_cast<std::size_t>(1 + round % 97), round % 2 == 1);
+        // Exactly as long as the text, so that the sanitizers see a read past its end.
+        const std::string bytes = random_bytes(random, static_cast<std::size_t>(1 + round % 97), round % 2 == 1);
+        const std::vector<char> text(bytes.begin(), bytes.end());
         for (std::size_t from = 0; from <= text.size() && from < 20; ++from) {
             const std::size_t end = text.size() - (round % 3 == 0 ? 0 : std::min(text.size() - from, std::size_t{5}));
+            const std::size_t expected = detail::ByteScans::find_candidate(text.data(), from, end, end);
             for (const auto& scans : wide_scans()) {
-                ASSERT_EQ(scans.find_candidate(text.data(), from, end),
-                          detail::ByteScans::find_candidate(text.data(), from, end))
+                // Reading only the stretch, and reading on past it to the end of the text.
+                ASSERT_EQ(scans.find_candidate(text.data(), from, end, end), expected)
                     << scans.name << " " << from << " " << end;
+                ASSERT_EQ(scans.find_candidate(text.data(), from, end, text.size()), expected)
+                    << scans.name << " " << from << " " << end << " readable " << text.size();
                 ASSERT_EQ(scans.find_high_byte(text.data(), from, end),
                           detail::ByteScans::find_high_byte(text.data(), from, end))
                     << scans.name << " " << from << " " << end;
@@ -125,22 +130,32 @@ TEST(TextScan, OnePairAtEveryPlace) {
                     text[at] = first;
                     text[at + 1] = second;
                     const std::size_t expected = detail::is_candidate_pair(first, second) ? at : length;
-                    ASSERT_EQ(detail::ByteScans::find_candidate(text.data(), 0, length), expected);
+                    ASSERT_EQ(detail::ByteScans::find_candidate(text.data(), 0, length, length), expected);
                     for (const auto& scans : wide_scans()) {
-                        ASSERT_EQ(scans.find_candidate(text.data(), 0, length), expected)
+                        ASSERT_EQ(scans.find_candidate(text.data(), 0, length, length), expected)
                             << scans.name << " " << length << " " << at << " " << int(first) << " " << int(second);
-                        // Not found when the stretch ends between the two bytes.
-                        ASSERT_EQ(scans.find_candidate(text.data(), 0, at + 1), at + 1) << scans.name;
+                        // Not found when the stretch ends between the two bytes, even
+                        // where the scan may read the byte after.
+                        ASSERT_EQ(scans.find_candidate(text.data(), 0, at + 1, at + 1), at + 1) << scans.name;
+                        ASSERT_EQ(scans.find_candidate(text.data(), 0, at + 1, length), at + 1) << scans.name;
+                        // Found from every start up to the pair, in a stretch that
+                        // ends right after it or goes on.
+                        for (std::size_t from = at > 40 ? at - 40 : 0; from <= at; ++from) {
+                            ASSERT_EQ(scans.find_candidate(text.data(), from, at + 2, length),
+                                      expected == at ? at : at + 2)
+                                << scans.name << " from " << from << " at " << at;
+                        }
                     }
                 }
 }
 
 TEST(TextScan, TheByteLoopsAreRight) {
     using detail::ByteScans;
-    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 0, 6), 2u);
-    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 3, 6), 6u);
-    EXPECT_EQ(ByteScans::find_candidate("bV", 0, 2), 0u);
-    EXPECT_EQ(ByteScans::find_candidate("cv aw", 0, 5), 5u);
+    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 0, 6, 6), 2u);
+    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 3, 6, 6), 6u);
+    EXPECT_EQ(ByteScans::find_candidate("bV", 0, 2, 2), 0u);
+    EXPECT_EQ(ByteScans::find_candidate("xxAvxx", 0, 3, 6), 3u);
+    EXPECT_EQ(ByteScans::find_candidate("cv aw", 0, 5, 5), 5u);
     EXPECT_EQ(ByteScans::find_high_byte("ab\x80", 0, 3), 2u);
     EXPECT_EQ(ByteScans::find_high_byte("ab\x7f", 0, 3), 3u);
     EXPECT_EQ(ByteScans::skip_double_byte_halves("\x81\xFE\xB0\x80", 0, 4), 3u);
