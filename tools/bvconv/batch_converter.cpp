@@ -5,6 +5,7 @@
 
 #include "fast_lines.h"
 #include "input_reader.h"
+#include "number_lanes.h"
 #include "platform/io.h"
 #include "stream_step.h"
 
@@ -29,7 +30,10 @@ std::string_view without_cr(std::string_view line) {
 class LineStream {
 public:
     LineStream(bvid::Target target, OutputBuffer& out, Messages& messages)
-        : target_(target), out_(out), messages_(messages) {}
+        : target_(target),
+          in_lanes_(target == bvid::Target::av ? nullptr : lanes::numbers_to_ids()),
+          out_(out),
+          messages_(messages) {}
 
     Outcome run(int fd);
 
@@ -44,7 +48,11 @@ private:
     const char* convert_lines(const char* p, const char* end);
     void convert_general(std::string_view line);
 
+    // Lines converted one by one before the lanes are tried again.
+    static constexpr std::size_t lines_between_lanes = 64;
+
     bvid::Target target_;
+    lanes::NumbersToIds in_lanes_;  // nullptr: none
     OutputBuffer& out_;
     Messages& messages_;
     Outcome outcome_;
@@ -70,15 +78,30 @@ void LineStream::convert_general(std::string_view line) {
 const char* LineStream::convert_lines(const char* p, const char* end) {
     for (;;) {
         if (!out_.write_if_full()) return p;
-        // The fast shapes, without a call or a check of the buffer per line.
         char* const start = out_.room();
         char* const full = out_.full_mark();
         char* out = start;
         unsigned long long lines = 0;
-        while (out <= full) {
+        // Eight number lines at a time in lanes where the processor has them,
+        // then line by line what stopped them; the lanes are tried again
+        // after a few lines, and never left for long on input of ids.
+        std::size_t single_lines = ~std::size_t{0};
+        if (in_lanes_ != nullptr) {
+            const lanes::Run run = in_lanes_(p, end, out, full);
+            p = run.next;
+            out = run.out;
+            lines = run.lines;
+            single_lines = lines_between_lanes;
+        }
+        // The fast shapes, without a call or a check of the buffer per line.
+        bool stuck = false;
+        for (; out <= full && single_lines != 0; --single_lines) {
             std::size_t written = 0;
             const char* const next = fast::convert_line(p, end, target_, out, written);
-            if (next == nullptr) break;
+            if (next == nullptr) {
+                stuck = true;
+                break;
+            }
             out += written;
             for (const char c : platform::io::line_end) *out++ = c;
             ++lines;
@@ -86,7 +109,7 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
         }
         out_.commit(static_cast<std::size_t>(out - start));
         outcome_.lines += lines;
-        if (out > full) continue;
+        if (!stuck) continue;
         // Anything else, through the general parser.
         const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
         if (newline == end) return p;  // the sentinel: this line is not complete yet

@@ -19,7 +19,7 @@ namespace bvconv::fast {
 namespace digits = bvid::detail;
 
 // Bytes that may be read past the last byte of input (and its sentinel).
-inline constexpr std::size_t overread = 32;
+inline constexpr std::size_t overread = 64;
 
 // Where a line end starts at `at`: the bytes after the line, or nullptr
 // when no LF or CRLF (before the end of input) starts there.

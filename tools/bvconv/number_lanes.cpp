@@ -1,0 +1,66 @@
+#include "number_lanes.h"
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include "number_lanes_avx512.h"
+
+namespace bvconv::lanes {
+
+namespace {
+
+struct Way {
+    std::string_view name;
+    NumbersToIds convert;  // nullptr: none
+    bool (*usable)() noexcept;
+};
+
+bool always() noexcept { return true; }
+
+constexpr Way ways[] = {
+    {"avx512", avx512::numbers_to_ids, avx512::usable},
+    {"none", nullptr, always},
+};
+static_assert(std::size(ways) == std::size(way_names));
+
+// The index of the way in use, -1 before the first use.
+std::atomic<int> chosen{-1};
+
+const Way* find(std::string_view name) noexcept {
+    for (const Way& way : ways)
+        if (way.name == name) return &way;
+    return nullptr;
+}
+
+int choice() noexcept {
+    int index = chosen.load(std::memory_order_relaxed);
+    if (index >= 0) return index;
+    index = 0;
+    while (!ways[index].usable()) ++index;  // "none" always is
+    chosen.store(index, std::memory_order_relaxed);
+    return index;
+}
+
+}  // namespace
+
+NumbersToIds numbers_to_ids() noexcept { return ways[choice()].convert; }
+
+void choose(std::string_view name) {
+    const Way* const way = find(name);
+    if (way == nullptr)
+        throw std::invalid_argument("no way of converting in lanes is called \"" + std::string(name) + "\"");
+    if (!way->usable())
+        throw std::invalid_argument("converting in lanes with \"" + std::string(name) +
+                                    "\" is not possible on this machine");
+    chosen.store(static_cast<int>(way - ways), std::memory_order_relaxed);
+}
+
+std::string_view chosen_name() noexcept { return ways[choice()].name; }
+
+bool available(std::string_view name) noexcept {
+    const Way* const way = find(name);
+    return way != nullptr && way->usable();
+}
+
+}  // namespace bvconv::lanes

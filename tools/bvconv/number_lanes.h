@@ -1,0 +1,44 @@
+// AV-number lines converted eight at a time in the lanes of the processor's
+// vector registers, where it has them: the bulk of a file of numbers, one a
+// line, becomes its BV ids without a line-by-line walk. Which way is used is
+// chosen once, from what the processor can do; tests choose each in turn.
+#pragma once
+
+#include <string_view>
+
+namespace bvconv::lanes {
+
+// What a call converted: the lines before `next`, written up to `out`.
+struct Run {
+    const char* next;
+    char* out;
+    unsigned long long lines;
+};
+
+// Converts the lines from p on, eight at a time, each to its BV id and the
+// platform's line end, while all eight are complete before end (*end is a
+// sentinel LF) and each is an AV number as the per-line fast path takes it:
+// "av" in any case or nothing, 1 to 16 digits, at most max_av, then LF or
+// CRLF. Stops before the first eight that are not, and once out has passed
+// full (at most 128 bytes are written past it). Reads up to 64 bytes past
+// end.
+using NumbersToIds = Run (*)(const char* p, const char* end, char* out, const char* full) noexcept;
+
+// The conversion in lanes chosen for this processor, nullptr for none (every
+// line is then converted on its own).
+[[nodiscard]] NumbersToIds numbers_to_ids() noexcept;
+
+// The names of the ways, the widest first; "none" converts every line on its own.
+inline constexpr std::string_view way_names[] = {"avx512", "none"};
+
+// For tests: use the named way from now on. Throws std::invalid_argument for
+// a name it does not know, and for a way this build or processor lacks.
+void choose(std::string_view name);
+
+// The name of the way in use.
+[[nodiscard]] std::string_view chosen_name() noexcept;
+
+// Whether this build and processor can use the named way.
+[[nodiscard]] bool available(std::string_view name) noexcept;
+
+}  // namespace bvconv::lanes

@@ -1,0 +1,15 @@
+// AV-number lines to BV ids eight at a time with AVX-512 (F, BW, DQ, VL and
+// VBMI). Built on x86-64 with GCC and Clang; elsewhere never usable.
+#pragma once
+
+#include "number_lanes.h"
+
+namespace bvconv::lanes::avx512 {
+
+// As NumbersToIds; only where usable() says so.
+Run numbers_to_ids(const char* p, const char* end, char* out, const char* full) noexcept;
+
+// Whether this build has it and this processor (and its system) can run it.
+[[nodiscard]] bool usable() noexcept;
+
+}  // namespace bvconv::lanes::avx512
