@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "number_lanes.h"
+#include "line_lanes.h"
 
 namespace each_lanes_way {
 

@@ -5,7 +5,7 @@
 
 #include "fast_lines.h"
 #include "input_reader.h"
-#include "number_lanes.h"
+#include "line_lanes.h"
 #include "platform/io.h"
 #include "stream_step.h"
 
@@ -31,7 +31,8 @@ class LineStream {
 public:
     LineStream(bvid::Target target, OutputBuffer& out, Messages& messages)
         : target_(target),
-          in_lanes_(target == bvid::Target::av ? nullptr : lanes::numbers_to_ids()),
+          numbers_in_lanes_(target == bvid::Target::av ? nullptr : lanes::numbers_to_ids()),
+          ids_in_lanes_(target == bvid::Target::bv ? nullptr : lanes::ids_to_numbers()),
           out_(out),
           messages_(messages) {}
 
@@ -52,7 +53,8 @@ private:
     static constexpr std::size_t lines_between_lanes = 64;
 
     bvid::Target target_;
-    lanes::NumbersToIds in_lanes_;  // nullptr: none
+    lanes::NumbersToIds numbers_in_lanes_;  // nullptr: none
+    lanes::IdsToNumbers ids_in_lanes_;      // nullptr: none
     OutputBuffer& out_;
     Messages& messages_;
     Outcome outcome_;
@@ -82,12 +84,14 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
         char* const full = out_.full_mark();
         char* out = start;
         unsigned long long lines = 0;
-        // Eight number lines at a time in lanes where the processor has them,
-        // then line by line what stopped them; the lanes are tried again
-        // after a few lines, and never left for long on input of ids.
+        // Eight lines of numbers or of ids at a time in lanes where the
+        // processor has them, then line by line what stopped them; the lanes
+        // are tried again after a few lines.
         std::size_t single_lines = ~std::size_t{0};
-        if (in_lanes_ != nullptr) {
-            const lanes::Run run = in_lanes_(p, end, out, full);
+        if (numbers_in_lanes_ != nullptr || ids_in_lanes_ != nullptr) {
+            lanes::Run run{p, out, 0};
+            if (numbers_in_lanes_ != nullptr) run = numbers_in_lanes_(p, end, out, full);
+            if (run.lines == 0 && ids_in_lanes_ != nullptr) run = ids_in_lanes_(p, end, out, full);
             p = run.next;
             out = run.out;
             lines = run.lines;

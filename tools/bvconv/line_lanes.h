@@ -1,7 +1,8 @@
-// AV-number lines converted eight at a time in the lanes of the processor's
-// vector registers, where it has them: the bulk of a file of numbers, one a
-// line, becomes its BV ids without a line-by-line walk. Which way is used is
-// chosen once, from what the processor can do; tests choose each in turn.
+// Lines of AV numbers and of BV ids converted eight at a time in the lanes
+// of the processor's vector registers, where it has them: the bulk of a file
+// of identifiers, one a line, is converted without a line-by-line walk.
+// Which way is used is chosen once, from what the processor can do; tests
+// choose each in turn.
 #pragma once
 
 #include <string_view>
@@ -20,13 +21,19 @@ struct Run {
 // sentinel LF) and each is an AV number as the per-line fast path takes it:
 // "av" in any case or nothing, 1 to 16 digits, at most max_av, then LF or
 // CRLF. Stops before the first eight that are not, and once out has passed
-// full (at most 128 bytes are written past it). Reads up to 64 bytes past
+// full (at most 192 bytes are written past it). Reads up to 64 bytes past
 // end.
 using NumbersToIds = Run (*)(const char* p, const char* end, char* out, const char* full) noexcept;
 
-// The conversion in lanes chosen for this processor, nullptr for none (every
-// line is then converted on its own).
+// The same for lines that are a BV id each as the per-line fast path takes
+// it ("BV" in any case, "1" and nine symbols, a real id), each to "AV", its
+// number and the line end.
+using IdsToNumbers = NumbersToIds;
+
+// The conversions in lanes chosen for this processor, nullptr for none
+// (every line is then converted on its own).
 [[nodiscard]] NumbersToIds numbers_to_ids() noexcept;
+[[nodiscard]] IdsToNumbers ids_to_numbers() noexcept;
 
 // The names of the ways, the widest first; "none" converts every line on its own.
 inline constexpr std::string_view way_names[] = {"avx512", "none"};

@@ -1,10 +1,10 @@
-#include "number_lanes.h"
+#include "line_lanes.h"
 
 #include <atomic>
 #include <stdexcept>
 #include <string>
 
-#include "number_lanes_avx512.h"
+#include "line_lanes_avx512.h"
 
 namespace bvconv::lanes {
 
@@ -12,15 +12,16 @@ namespace {
 
 struct Way {
     std::string_view name;
-    NumbersToIds convert;  // nullptr: none
+    NumbersToIds numbers_to_ids;  // nullptr: none
+    IdsToNumbers ids_to_numbers;
     bool (*usable)() noexcept;
 };
 
 bool always() noexcept { return true; }
 
 constexpr Way ways[] = {
-    {"avx512", avx512::numbers_to_ids, avx512::usable},
-    {"none", nullptr, always},
+    {"avx512", avx512::numbers_to_ids, avx512::ids_to_numbers, avx512::usable},
+    {"none", nullptr, nullptr, always},
 };
 static_assert(std::size(ways) == std::size(way_names));
 
@@ -44,7 +45,8 @@ int choice() noexcept {
 
 }  // namespace
 
-NumbersToIds numbers_to_ids() noexcept { return ways[choice()].convert; }
+NumbersToIds numbers_to_ids() noexcept { return ways[choice()].numbers_to_ids; }
+IdsToNumbers ids_to_numbers() noexcept { return ways[choice()].ids_to_numbers; }
 
 void choose(std::string_view name) {
     const Way* const way = find(name);
