@@ -136,7 +136,7 @@ TEST_P(LineLanesExhaustive, EveryIdOfANumberNextToAMultipleOf10To8) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, LineLanesExhaustive, testing::ValuesIn(each_lanes_way::with_lanes()),
-                         [](const auto& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& way) { return way.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineLanesExhaustive);
 
 }  // namespace

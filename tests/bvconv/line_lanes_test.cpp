@@ -244,7 +244,7 @@ TEST_P(LineLanes, StopsOnceTheOutputIsPastFull) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EachWay, LineLanes, testing::ValuesIn(each_lanes_way::with_lanes()),
-                         [](const auto& info) { return info.param; });
+                         [](const testing::TestParamInfo<std::string>& way) { return way.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineLanes);
 
 TEST(LineLanesChoice, AWayThatIsNotThereIsRefusedLoudly) {
