@@ -12,7 +12,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake 
 cmake --build build-windows --parallel "$(nproc)"
 # The native test runner drives the Windows program.
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DBVID_WERROR=ON >/dev/null
-cmake --build build --parallel "$(nproc)" --target abtrans_transcript_test
+cmake --build build --parallel "$(nproc)" --target abtrans_transcript_test bvconv
 
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
@@ -39,6 +39,21 @@ if [ "$out" != "$expected" ] || [ "$status" -ne 1 ]; then
   echo "bvconv.exe wrote:$out (status $status); expected:$expected (status 1)"
   exit 1
 fi
+echo "ok"
+
+echo "== bvconv.exe: 2,000 numbers and 2,000 ids, many at a time where the processor can, as bvconv on Linux"
+scratch=$(mktemp -d)
+python3 -c 'import random; random.seed(1); print("".join(f"av{random.randrange(1 << random.randrange(1, 52))}\r\n" for _ in range(2000)), end="")' >"$scratch/numbers"
+build/bvconv <"$scratch/numbers" >"$scratch/ids"
+build/bvconv <"$scratch/ids" >"$scratch/back"
+"$wine" build-windows/bvconv.exe <"$scratch/numbers" >"$scratch/ids.exe" 2>/dev/null
+sed 's/$/\r/' "$scratch/ids" >"$scratch/ids.crlf"
+"$wine" build-windows/bvconv.exe <"$scratch/ids.crlf" >"$scratch/back.exe" 2>/dev/null
+if ! cmp -s "$scratch/ids.exe" "$scratch/ids.crlf" || ! cmp -s "$scratch/back.exe" <(sed 's/$/\r/' "$scratch/back"); then
+  echo "bvconv.exe's output differs from bvconv's (with CRLF line ends) in $scratch"
+  exit 1
+fi
+rm -rf "$scratch"
 echo "ok"
 
 echo "== bvconv.exe -i: files rewritten in place, one without ids left alone"
