@@ -398,12 +398,12 @@ public:
             if (target_ == Target::bv || after_key) return;
             // A BV id becomes "av" and its number, the form of the site's links.
             copy_to(start);
-            char* out = out_ + written_;
-            // write_prefixed_decimal stores 18 bytes whatever the number's length.
-            char number[2 + 16];
-            const std::size_t n = detail::write_prefixed_decimal("av", av, number);
-            std::memcpy(out, number, n);
-            written_ += n;
+            // write_prefixed_decimal stores 18 bytes whatever the number's
+            // length, straight into the output: what is written before the id
+            // is at most 3 bytes a byte of the piece before it and the 18 that
+            // held bytes can become, and the id (at least 12 bytes of the
+            // piece, when it is not all held) leaves the 18 bytes of room.
+            written_ += detail::write_prefixed_decimal("av", av, out_ + written_);
         } else {
             if (target_ == Target::av) return;
             copy_to(start);

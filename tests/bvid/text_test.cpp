@@ -38,21 +38,22 @@ Chinese chinese(TextEncoding encoding) {
 const char* name(Target target) { return target == Target::bv ? "bv" : target == Target::av ? "av" : "other"; }
 
 // Feeds text in pieces of the given sizes (used in turn, over and over),
-// checking each call against max_output.
+// checking each call against max_output. Each call gets an output block of
+// its own, exactly max_output long, so that the sanitizers see any byte
+// stored past it.
 std::string rewrite_in_pieces(std::string_view text, const std::vector<std::size_t>& sizes, Target target,
                               TextEncoding encoding) {
     bvid::TextRewriter rewriter(target, encoding);
     std::string result;
-    std::vector<char> out;
     for (std::size_t i = 0; !text.empty(); ++i) {
         const std::string_view piece = text.substr(0, sizes[i % sizes.size()]);
         text.remove_prefix(piece.size());
-        out.assign(bvid::TextRewriter::max_output(piece.size()), '\0');
+        std::vector<char> out(bvid::TextRewriter::max_output(piece.size()));
         const std::size_t n = rewriter.feed(piece, out.data());
         EXPECT_LE(n, out.size());
         result.append(out.data(), n);
     }
-    out.assign(bvid::TextRewriter::max_output(0), '\0');
+    std::vector<char> out(bvid::TextRewriter::max_output(0));
     result.append(out.data(), rewriter.finish(out.data()));
     return result;
 }
@@ -245,6 +246,18 @@ TEST_P(Text, OutputNeverExceedsMaxOutput) {
          {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{4}, std::size_t{5}, std::size_t{501}}) {
         const std::string result = rewrite_in_pieces(text, {size}, Target::other, TextEncoding::utf8);
         EXPECT_EQ(result.size(), 100 * 13 + 12) << size;
+    }
+    // A BV id's number is stored 18 bytes wide straight into the output:
+    // after the densest growth, at the end of a piece, and held to the end.
+    for (const std::string& tail :
+         {std::string("BV1xx411c7mD"), std::string("BV1xx411c7mD "), std::string("av1000000000000000 BV1xx411c7mD")}) {
+        const std::string dense = text + " " + tail;
+        for (std::size_t size = 1; size <= 40; ++size) {
+            ASSERT_EQ(rewrite_in_pieces(dense, {size}, Target::other, TextEncoding::utf8),
+                      bvid::convert_text(dense, Target::other, TextEncoding::utf8))
+                << size;
+        }
+        EXPECT_NE(bvid::convert_text(tail, Target::av, TextEncoding::utf8).find("av2"), std::string::npos) << tail;
     }
     char out[bvid::TextRewriter::max_output(4)];
     bvid::TextRewriter rewriter;
