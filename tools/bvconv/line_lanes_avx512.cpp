@@ -104,6 +104,31 @@ private:
     std::uint64_t pending_;
 };
 
+// The lines from a point on, one after the other.
+class Lines {
+public:
+    BVCONV_AVX512 explicit Lines(const char* from) noexcept : next_(from), ends_(from) {}
+
+    // The next line if it is complete before end: where it starts and its
+    // length without its line end (LF or CRLF).
+    BVCONV_AVX512 bool next(const char* end, const char*& start, std::size_t& length) noexcept {
+        const char* const lf = ends_.next();
+        if (lf >= end) return false;  // the sentinel: not complete yet
+        start = next_;
+        length = static_cast<std::size_t>(lf - start);
+        length -= static_cast<std::size_t>(length != 0 && lf[-1] == '\r');
+        next_ = lf + 1;
+        return true;
+    }
+
+    // Where the line after the last one given starts.
+    [[nodiscard]] const char* rest() const noexcept { return next_; }
+
+private:
+    const char* next_;
+    LineEnds ends_;
+};
+
 // The digits of four lines, right-aligned in the four 128-bit lanes of a
 // register with zeros before them. Only the digits are read: the masked
 // bytes of a load are never touched.
@@ -357,19 +382,17 @@ constexpr __mmask64 slot_fixed_places = [] {
 
 BVCONV_AVX512 Run numbers_to_ids(const char* p, const char* end, char* out, const char* full) noexcept {
     Run run{p, out, 0};
-    LineEnds line_ends(p);
+    Lines lines(p);
     const __m512i fixed = _mm512_load_si512(fixed_bytes.data());
     const __m512i order_low = _mm512_load_si512(order_of_half[0].data());
     const __m512i order_high = _mm512_load_si512(order_of_half[1].data());
     while (run.out <= full) {
         const char* digits_end[lanes];
         unsigned count[lanes];
-        const char* line = run.next;
         for (std::size_t j = 0; j < lanes; ++j) {
-            const char* const lf = line_ends.next();
-            if (lf >= end) return run;  // not complete yet
-            std::size_t length = static_cast<std::size_t>(lf - line);
-            length -= static_cast<std::size_t>(length != 0 && lf[-1] == '\r');
+            const char* line;
+            std::size_t length;
+            if (!lines.next(end, line, length)) return run;
             std::uint16_t first_two;  // "av" in any case: one load and one comparison
             std::memcpy(&first_two, line, 2);
             const bool prefixed = (first_two | 0x2020) == ('a' | 'v' << 8);
@@ -377,7 +400,6 @@ BVCONV_AVX512 Run numbers_to_ids(const char* p, const char* end, char* out, cons
             if (digits - 1 >= 16) return run;  // none, or too many for the fast path
             digits_end[j] = line + length;
             count[j] = static_cast<unsigned>(digits);
-            line = lf + 1;
         }
         __mmask64 bad = 0, mask_low = 0, mask_high = 0;
         const __m512i text_low = four_numbers(digits_end, count, mask_low);
@@ -393,7 +415,7 @@ BVCONV_AVX512 Run numbers_to_ids(const char* p, const char* end, char* out, cons
         _mm512_storeu_si512(run.out, _mm512_permutex2var_epi8(low_symbols, order_low, high_symbols));
         _mm512_storeu_si512(run.out + 4 * out_line, _mm512_permutex2var_epi8(low_symbols, order_high, high_symbols));
         run.out += lanes * out_line;
-        run.next = line;
+        run.next = lines.rest();
         run.lines += lanes;
     }
     return run;
@@ -401,19 +423,13 @@ BVCONV_AVX512 Run numbers_to_ids(const char* p, const char* end, char* out, cons
 
 BVCONV_AVX512 Run ids_to_numbers(const char* p, const char* end, char* out, const char* full) noexcept {
     Run run{p, out, 0};
-    LineEnds line_ends(p);
+    Lines lines(p);
     const __m512i fixed = _mm512_load_si512(slot_fixed.data());
     while (run.out <= full) {
         const char* starts[lanes];
-        const char* line = run.next;
         for (std::size_t j = 0; j < lanes; ++j) {
-            const char* const lf = line_ends.next();
-            if (lf >= end) return run;  // not complete yet
-            std::size_t length = static_cast<std::size_t>(lf - line);
-            length -= static_cast<std::size_t>(length != 0 && lf[-1] == '\r');
-            if (length != bvid::id_length) return run;
-            starts[j] = line;
-            line = lf + 1;
+            std::size_t length;
+            if (!lines.next(end, starts[j], length) || length != bvid::id_length) return run;
         }
         __mmask64 bad = 0;
         const __m512i t = _mm512_permutex2var_epi64(written_numbers(four_ids(starts), bad),
@@ -440,7 +456,7 @@ BVCONV_AVX512 Run ids_to_numbers(const char* p, const char* end, char* out, cons
             _mm512_storeu_si512(run.out, _mm512_maskz_compress_epi8(keep, lines_of_r));
             run.out += _mm_popcnt_u64(keep);
         }
-        run.next = line;
+        run.next = lines.rest();
         run.lines += lanes;
     }
     return run;
