@@ -1,5 +1,6 @@
-// bvconv's work for one line, without reading or writing: the fast path for
-// a bare id or number, and the general parser it falls back to.
+// bvconv's work for one line, without reading or writing: eight lines at a
+// time in lanes (where the processor has them), the per-line fast path for
+// a bare id or number, and the general parser they fall back to.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,6 +10,7 @@
 #include "batch_converter.h"
 #include "bvid/id51.h"
 #include "fast_lines.h"
+#include "line_lanes.h"
 
 namespace {
 
@@ -52,6 +54,27 @@ void run_fast(benchmark::State& state, const std::string& text) {
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
 }
 
+void run_lanes(benchmark::State& state, const std::string& text, bvconv::lanes::NumbersToIds convert) {
+    if (convert == nullptr) {
+        state.SkipWithError("no lanes on this processor");
+        return;
+    }
+    std::string input = text + std::string(bvconv::fast::overread + 1, '\n');
+    const char* const end = input.data() + text.size();
+    std::vector<char> out(text.size() * 2 + 256);
+    unsigned long long lines = 0;
+    for (auto _ : state) {
+        const bvconv::lanes::Run run = convert(input.data(), end, out.data(), out.data() + text.size() * 2);
+        if (run.next != end) {
+            state.SkipWithError("a line left the lanes");
+            return;
+        }
+        lines += run.lines;
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(lines));
+}
+
 void run_general(benchmark::State& state, const std::string& text) {
     std::vector<std::string_view> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -74,6 +97,11 @@ void FastId(benchmark::State& state) { run_fast(state, lines_of(true, "")); }
 void GeneralNumber(benchmark::State& state) { run_general(state, lines_of(false, " av")); }
 void GeneralId(benchmark::State& state) { run_general(state, lines_of(true, " ")); }
 
+void LanesNumber(benchmark::State& state) { run_lanes(state, lines_of(false, "av"), bvconv::lanes::numbers_to_ids()); }
+void LanesId(benchmark::State& state) { run_lanes(state, lines_of(true, ""), bvconv::lanes::ids_to_numbers()); }
+
+BENCHMARK(LanesNumber)->Name("Line/lanes/number");
+BENCHMARK(LanesId)->Name("Line/lanes/id");
 BENCHMARK(FastNumber)->Name("Line/fast/number");
 BENCHMARK(FastId)->Name("Line/fast/id");
 BENCHMARK(GeneralNumber)->Name("Line/parser/number");
