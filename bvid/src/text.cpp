@@ -307,6 +307,19 @@ private:
     Sink& sink_;
 };
 
+#if BVID_HAVE_AVX2
+// The walk with the AVX2 scans, compiled for AVX2 as a whole: the scans are
+// inlined into it (a call to a function of another target is not), with
+// their constants set up once a walk rather than once a search.
+template <typename Sink>
+BVID_TARGET_AVX2 __attribute__((flatten)) Progress walk_avx2(const char* text, std::size_t size, bool at_end,
+                                                             const TextCarry& carry, TextEncoding encoding,
+                                                             Sink& sink) {
+    Scanner<detail::Avx2Scans, Sink> scanner(text, size, at_end, encoding, carry.key_state, sink);
+    return scanner.walk(carry.word_before);
+}
+#endif
+
 // The scans chosen, and a sink.
 template <typename Sink>
 Progress walk(const char* text, std::size_t size, bool at_end, const TextCarry& carry, TextEncoding encoding,
@@ -328,7 +341,7 @@ Progress walk(const char* text, std::size_t size, bool at_end, const TextCarry& 
 #endif
         case detail::ScanKind::avx2:
 #if BVID_HAVE_AVX2
-            return walk_with(detail::Avx2Scans{});
+            return walk_avx2(text, size, at_end, carry, encoding, sink);
 #else
             break;
 #endif
