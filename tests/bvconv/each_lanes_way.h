@@ -1,6 +1,7 @@
-// The ways of converting number lines in lanes that this build and
-// processor have, chosen in-process, for tests that run once per way; a way
-// the processor lacks is said, not silently passed.
+// The ways of converting lines in lanes that this build and processor have,
+// chosen in-process, for tests that run once per way. A way the processor
+// lacks is said; with none, the test below reports itself skipped, so that
+// the suites that then have nothing to run are not read as passed.
 #pragma once
 
 #include <cstdio>
@@ -36,3 +37,10 @@ inline std::vector<std::string> with_lanes() {
 }
 
 }  // namespace each_lanes_way
+
+// Skipped (and says why) where this processor has no way with lanes.
+#define EACH_LANES_WAY_SKIPPED_WITHOUT_LANES(Suite)                                                          \
+    TEST(Suite, RunsOnAWayWithLanes) {                                                                       \
+        if (each_lanes_way::with_lanes().empty())                                                            \
+            GTEST_SKIP() << "this processor has no way of converting in lanes: only line by line is tested"; \
+    }

@@ -138,5 +138,6 @@ TEST_P(LineLanesExhaustive, EveryIdOfANumberNextToAMultipleOf10To8) {
 INSTANTIATE_TEST_SUITE_P(EachWay, LineLanesExhaustive, testing::ValuesIn(each_lanes_way::with_lanes()),
                          [](const testing::TestParamInfo<std::string>& way) { return way.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineLanesExhaustive);
+EACH_LANES_WAY_SKIPPED_WITHOUT_LANES(LineLanesExhaustiveWays)
 
 }  // namespace

@@ -97,6 +97,10 @@ Converted convert_in_lanes(const Direction& direction, const std::string& text, 
     const lanes::Run run = direction.chosen()(input.data(), end, out.data(), full);
     EXPECT_GE(run.next, input.data());
     EXPECT_LE(run.next, end);
+    // Nothing written beyond the room promised past full.
+    const auto untouched = static_cast<std::size_t>(full - out.data()) + lanes::written_past_full;
+    EXPECT_EQ(std::count(out.begin() + static_cast<std::ptrdiff_t>(untouched), out.end(), '?'),
+              static_cast<std::ptrdiff_t>(out.size() - untouched));
     return {std::string(out.data(), run.out), static_cast<std::size_t>(run.next - input.data()), run.lines};
 }
 
@@ -246,6 +250,7 @@ TEST_P(LineLanes, StopsOnceTheOutputIsPastFull) {
 INSTANTIATE_TEST_SUITE_P(EachWay, LineLanes, testing::ValuesIn(each_lanes_way::with_lanes()),
                          [](const testing::TestParamInfo<std::string>& way) { return way.param; });
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineLanes);
+EACH_LANES_WAY_SKIPPED_WITHOUT_LANES(LineLanesWays)
 
 TEST(LineLanesChoice, AWayThatIsNotThereIsRefusedLoudly) {
     EXPECT_THROW(lanes::choose("sse9"), std::invalid_argument);

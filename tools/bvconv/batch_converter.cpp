@@ -1,5 +1,6 @@
 #include "batch_converter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,9 @@ std::string_view without_cr(std::string_view line) {
     return line;
 }
 
+static_assert(output_slack >= lanes::written_past_full && output_slack >= max_output_line,
+              "one step of the lanes or one line fits the room past the full mark");
+
 // Reads lines from a descriptor and writes their conversions.
 class LineStream {
 public:
@@ -33,6 +37,7 @@ public:
         : target_(target),
           numbers_in_lanes_(target == bvid::Target::av ? nullptr : lanes::numbers_to_ids()),
           ids_in_lanes_(target == bvid::Target::bv ? nullptr : lanes::ids_to_numbers()),
+          lanes_wait_(numbers_in_lanes_ == nullptr && ids_in_lanes_ == nullptr ? ~std::size_t{0} : 0),
           out_(out),
           messages_(messages) {}
 
@@ -49,12 +54,18 @@ private:
     const char* convert_lines(const char* p, const char* end);
     void convert_general(std::string_view line);
 
-    // Lines converted one by one before the lanes are tried again.
-    static constexpr std::size_t lines_between_lanes = 64;
+    // Lines converted one by one after the lanes took none, before they
+    // are tried again: 64, twice that after two misses in a row, and so on
+    // up to 32,768.
+    static constexpr std::size_t lines_between_lanes = 32;
+    static constexpr unsigned most_lanes_misses = 10;
 
     bvid::Target target_;
     lanes::NumbersToIds numbers_in_lanes_;  // nullptr: none
     lanes::IdsToNumbers ids_in_lanes_;      // nullptr: none
+    // Lines to convert one by one before the lanes are tried; never 0 without lanes.
+    std::size_t lanes_wait_;
+    unsigned lanes_misses_ = 0;  // attempts in a row that took nothing
     OutputBuffer& out_;
     Messages& messages_;
     Outcome outcome_;
@@ -85,21 +96,25 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
         char* out = start;
         unsigned long long lines = 0;
         // Eight lines of numbers or of ids at a time in lanes where the
-        // processor has them, then line by line what stopped them; the lanes
-        // are tried again after a few lines.
-        std::size_t single_lines = ~std::size_t{0};
-        if (numbers_in_lanes_ != nullptr || ids_in_lanes_ != nullptr) {
+        // processor has them, the kind the next line starts like; then line
+        // by line what stopped them (its eight lines), or, when they took
+        // nothing, a few dozen lines before they are tried again, so that
+        // input where other lines come often does not pay for the attempts.
+        if (lanes_wait_ == 0) {
+            const lanes::NumbersToIds convert = (*p | 0x20) == 'b' ? ids_in_lanes_ : numbers_in_lanes_;
             lanes::Run run{p, out, 0};
-            if (numbers_in_lanes_ != nullptr) run = numbers_in_lanes_(p, end, out, full);
-            if (run.lines == 0 && ids_in_lanes_ != nullptr) run = ids_in_lanes_(p, end, out, full);
+            if (convert != nullptr) run = convert(p, end, out, full);
             p = run.next;
             out = run.out;
             lines = run.lines;
-            single_lines = lines_between_lanes;
+            // Each attempt in a row that takes nothing doubles the wait.
+            lanes_misses_ = run.lines != 0 ? 0 : std::min(lanes_misses_ + 1, most_lanes_misses);
+            lanes_wait_ = run.lines != 0 ? lanes::lines_at_a_time : lines_between_lanes << lanes_misses_;
         }
         // The fast shapes, without a call or a check of the buffer per line.
         bool stuck = false;
-        for (; out <= full && single_lines != 0; --single_lines) {
+        std::size_t wait = lanes_wait_;  // in a register: the stores below are of char
+        for (; out <= full && wait != 0; --wait) {
             std::size_t written = 0;
             const char* const next = fast::convert_line(p, end, target_, out, written);
             if (next == nullptr) {
@@ -111,6 +126,7 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
             ++lines;
             p = next;
         }
+        lanes_wait_ = wait;
         out_.commit(static_cast<std::size_t>(out - start));
         outcome_.lines += lines;
         if (!stuck) continue;
@@ -119,6 +135,7 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
         if (newline == end) return p;  // the sentinel: this line is not complete yet
         convert_general(std::string_view(p, static_cast<std::size_t>(newline - p)));
         p = newline + 1;
+        if (lanes_wait_ != 0) --lanes_wait_;
     }
 }
 

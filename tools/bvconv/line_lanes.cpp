@@ -10,8 +10,8 @@ namespace bvconv::lanes {
 
 namespace {
 
+// The ways in the order of way_names, which names them.
 struct Way {
-    std::string_view name;
     NumbersToIds numbers_to_ids;  // nullptr: none
     IdsToNumbers ids_to_numbers;
     bool (*usable)() noexcept;
@@ -20,8 +20,8 @@ struct Way {
 bool always() noexcept { return true; }
 
 constexpr Way ways[] = {
-    {"avx512", avx512::numbers_to_ids, avx512::ids_to_numbers, avx512::usable},
-    {"none", nullptr, nullptr, always},
+    {avx512::numbers_to_ids, avx512::ids_to_numbers, avx512::usable},  // avx512
+    {nullptr, nullptr, always},                                        // none
 };
 static_assert(std::size(ways) == std::size(way_names));
 
@@ -29,8 +29,8 @@ static_assert(std::size(ways) == std::size(way_names));
 std::atomic<int> chosen{-1};
 
 const Way* find(std::string_view name) noexcept {
-    for (const Way& way : ways)
-        if (way.name == name) return &way;
+    for (std::size_t i = 0; i < std::size(way_names); ++i)
+        if (way_names[i] == name) return &ways[i];
     return nullptr;
 }
 
@@ -58,7 +58,7 @@ void choose(std::string_view name) {
     chosen.store(static_cast<int>(way - ways), std::memory_order_relaxed);
 }
 
-std::string_view chosen_name() noexcept { return ways[choice()].name; }
+std::string_view chosen_name() noexcept { return way_names[choice()]; }
 
 bool available(std::string_view name) noexcept {
     const Way* const way = find(name);

@@ -16,12 +16,16 @@ struct Run {
     unsigned long long lines;
 };
 
+// Lines converted at a time, and the most bytes a call writes past `full`.
+inline constexpr std::size_t lines_at_a_time = 8;
+inline constexpr std::size_t written_past_full = 192;
+
 // Converts the lines from p on, eight at a time, each to its BV id and the
 // platform's line end, while all eight are complete before end (*end is a
 // sentinel LF) and each is an AV number as the per-line fast path takes it:
 // "av" in any case or nothing, 1 to 16 digits, at most max_av, then LF or
 // CRLF. Stops before the first eight that are not, and once out has passed
-// full (at most 192 bytes are written past it). Reads up to 64 bytes past
+// full (at most written_past_full bytes are written past it). Reads up to 64 bytes past
 // end.
 using NumbersToIds = Run (*)(const char* p, const char* end, char* out, const char* full) noexcept;
 

@@ -30,9 +30,9 @@ namespace {
 namespace io = platform::io;
 namespace scheme = bvid::detail;
 
-constexpr std::size_t lanes = 8;                                         // lines a step
 constexpr std::size_t out_line = bvid::id_length + io::line_end.size();  // an id and its line end
 static_assert(4 * out_line <= 64, "four output lines fill one register");
+static_assert(4 * out_line + 64 <= written_past_full, "the second store of a step ends within the room promised");
 
 // Where each byte of four output lines comes from, for the lines of one half
 // of a step (half 0: lines 0 to 3; half 1: lines 4 to 7). Indexes below 64
@@ -161,8 +161,9 @@ BVCONV_AVX512 __m512i values(__m512i text, __mmask64 digit_mask, __mmask64& bad)
 // quotient is the high half of x times 2^52 / d rounded up, the remainder x
 // minus d times it, which comes out plus 2^52 (above the bits that are
 // used). Rounding up makes the quotient exact for x below 2^52 / (d - 2^52
-// % d) (2^46 for the divisors here); up to 2^52 it may be one too large
-// (never too small), which `any_x` mends.
+// % d), which for both divisors here is above 2^52 / 58^2, the most that
+// follows the first division; up to 2^52 it may be one too large (never too
+// small), which `any_x` mends.
 constexpr std::uint64_t two_pow52 = std::uint64_t{1} << 52;
 template <std::uint64_t d, bool any_x>
 BVCONV_AVX512 __m512i divide(__m512i& x) noexcept {
@@ -336,6 +337,7 @@ BVCONV_AVX512 void decimal_digits(__m512i numbers, __m512i& low, __m512i& high) 
 // to a register; leading zeros are left out when the register is compacted.
 constexpr std::size_t number_slot = 2 + 16 + io::line_end.size();
 static_assert(3 * number_slot <= 64, "three output lines fill one register");
+static_assert(6 * number_slot + 64 <= written_past_full, "the third store of a step ends within the room promised");
 // Where each byte of the three slots of register r comes from: indexes
 // below 128 pick digits (lines 0 to 3 from 0, lines 4 to 7 from 64, 16 a
 // line); the fixed bytes are put in afterwards.
@@ -387,9 +389,9 @@ BVCONV_AVX512 Run numbers_to_ids(const char* p, const char* end, char* out, cons
     const __m512i order_low = _mm512_load_si512(order_of_half[0].data());
     const __m512i order_high = _mm512_load_si512(order_of_half[1].data());
     while (run.out <= full) {
-        const char* digits_end[lanes];
-        unsigned count[lanes];
-        for (std::size_t j = 0; j < lanes; ++j) {
+        const char* digits_end[lines_at_a_time];
+        unsigned count[lines_at_a_time];
+        for (std::size_t j = 0; j < lines_at_a_time; ++j) {
             const char* line;
             std::size_t length;
             if (!lines.next(end, line, length)) return run;
@@ -414,9 +416,9 @@ BVCONV_AVX512 Run numbers_to_ids(const char* p, const char* end, char* out, cons
         high_symbols = _mm512_mask_mov_epi8(high_symbols, fixed_mask, fixed);
         _mm512_storeu_si512(run.out, _mm512_permutex2var_epi8(low_symbols, order_low, high_symbols));
         _mm512_storeu_si512(run.out + 4 * out_line, _mm512_permutex2var_epi8(low_symbols, order_high, high_symbols));
-        run.out += lanes * out_line;
+        run.out += lines_at_a_time * out_line;
         run.next = lines.rest();
-        run.lines += lanes;
+        run.lines += lines_at_a_time;
     }
     return run;
 }
@@ -426,8 +428,8 @@ BVCONV_AVX512 Run ids_to_numbers(const char* p, const char* end, char* out, cons
     Lines lines(p);
     const __m512i fixed = _mm512_load_si512(slot_fixed.data());
     while (run.out <= full) {
-        const char* starts[lanes];
-        for (std::size_t j = 0; j < lanes; ++j) {
+        const char* starts[lines_at_a_time];
+        for (std::size_t j = 0; j < lines_at_a_time; ++j) {
             std::size_t length;
             if (!lines.next(end, starts[j], length) || length != bvid::id_length) return run;
         }
@@ -457,7 +459,7 @@ BVCONV_AVX512 Run ids_to_numbers(const char* p, const char* end, char* out, cons
             run.out += _mm_popcnt_u64(keep);
         }
         run.next = lines.rest();
-        run.lines += lanes;
+        run.lines += lines_at_a_time;
     }
     return run;
 }
