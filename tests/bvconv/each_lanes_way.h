@@ -16,7 +16,7 @@ namespace each_lanes_way {
 inline const std::vector<std::string>& available() {
     static const std::vector<std::string> names = [] {
         std::vector<std::string> found;
-        for (const std::string_view name : bvconv::lanes::way_names) {
+        for (const std::string_view name : bvconv::lanes::way_names()) {
             if (bvconv::lanes::available(name))
                 found.emplace_back(name);
             else

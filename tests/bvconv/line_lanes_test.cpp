@@ -254,7 +254,7 @@ EACH_LANES_WAY_SKIPPED_WITHOUT_LANES(LineLanesWays)
 
 TEST(LineLanesChoice, AWayThatIsNotThereIsRefusedLoudly) {
     EXPECT_THROW(lanes::choose("sse9"), std::invalid_argument);
-    for (const std::string_view name : lanes::way_names) {
+    for (const std::string_view name : lanes::way_names()) {
         if (lanes::available(name)) continue;
         EXPECT_THROW(lanes::choose(name), std::invalid_argument) << name;
     }

@@ -55,17 +55,17 @@ private:
     void convert_general(std::string_view line);
 
     // Lines converted one by one after the lanes took none, before they
-    // are tried again: 64, twice that after two misses in a row, and so on
-    // up to 32,768.
-    static constexpr std::size_t lines_between_lanes = 32;
-    static constexpr unsigned most_lanes_misses = 10;
+    // are tried again: 64, twice as many after each further miss in a row,
+    // at most 32,768.
+    static constexpr std::size_t first_lanes_backoff = 64;
+    static constexpr std::size_t most_lanes_backoff = 32768;
 
     bvid::Target target_;
     lanes::NumbersToIds numbers_in_lanes_;  // nullptr: none
     lanes::IdsToNumbers ids_in_lanes_;      // nullptr: none
     // Lines to convert one by one before the lanes are tried; never 0 without lanes.
     std::size_t lanes_wait_;
-    unsigned lanes_misses_ = 0;  // attempts in a row that took nothing
+    std::size_t lanes_backoff_ = first_lanes_backoff;  // the wait after the next miss
     OutputBuffer& out_;
     Messages& messages_;
     Outcome outcome_;
@@ -107,9 +107,13 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
             p = run.next;
             out = run.out;
             lines = run.lines;
-            // Each attempt in a row that takes nothing doubles the wait.
-            lanes_misses_ = run.lines != 0 ? 0 : std::min(lanes_misses_ + 1, most_lanes_misses);
-            lanes_wait_ = run.lines != 0 ? lanes::lines_at_a_time : lines_between_lanes << lanes_misses_;
+            if (run.lines != 0) {
+                lanes_wait_ = lanes::lines_at_a_time;
+                lanes_backoff_ = first_lanes_backoff;
+            } else {
+                lanes_wait_ = lanes_backoff_;
+                lanes_backoff_ = std::min(2 * lanes_backoff_, most_lanes_backoff);
+            }
         }
         // The fast shapes, without a call or a check of the buffer per line.
         bool stuck = false;

@@ -1,10 +1,9 @@
 #include "line_ends.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
-#include <stdexcept>
-#include <string>
+
+#include "chosen_once.h"
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
@@ -71,56 +70,35 @@ bool processor_has_avx2() noexcept {
 struct Form {
     std::string_view name;
     unsigned long long (*count)(const char*, std::size_t) noexcept;
-    bool (*available)() noexcept;
+    bool (*usable)() noexcept;
 };
 
 bool always() noexcept { return true; }
 
 constexpr Form forms[] = {
-    {"memchr", count_with_memchr, always},
 #if BVCONV_HAVE_AVX2
     {"avx2", count_with_avx2, processor_has_avx2},
 #endif
+    {"memchr", count_with_memchr, always},
 };
 
-// The index of the chosen form in forms, or -1 before the first count.
-std::atomic<int> chosen{-1};
-
-const Form& chosen_form() noexcept {
-    int index = chosen.load(std::memory_order_relaxed);
-    if (index < 0) {
-        index = 0;
-        for (int i = 0; i < static_cast<int>(std::size(forms)); ++i)
-            if (forms[i].available()) index = i;  // the widest available: forms are narrowest first
-        chosen.store(index, std::memory_order_relaxed);
-    }
-    return forms[index];
-}
+ChosenOnce<Form> choice(forms, "line count");
 
 }  // namespace
 
 unsigned long long count_line_ends(const char* data, std::size_t size) noexcept {
-    return chosen_form().count(data, size);
+    return choice.way().count(data, size);
 }
 
 std::vector<std::string_view> line_count_forms() {
     std::vector<std::string_view> names;
-    for (const Form& form : forms)
-        if (form.available()) names.push_back(form.name);
+    for (const std::string_view name : choice.names())  // widest first
+        if (choice.available(name)) names.insert(names.begin(), name);
     return names;
 }
 
-void choose_line_count(std::string_view name) {
-    for (int i = 0; i < static_cast<int>(std::size(forms)); ++i) {
-        if (forms[i].name != name) continue;
-        if (!forms[i].available())
-            throw std::invalid_argument("line count \"" + std::string(name) + "\" is not available on this machine");
-        chosen.store(i, std::memory_order_relaxed);
-        return;
-    }
-    throw std::invalid_argument("no line count is called \"" + std::string(name) + "\"");
-}
+void choose_line_count(std::string_view name) { choice.choose(name); }
 
-std::string_view chosen_line_count() noexcept { return chosen_form().name; }
+std::string_view chosen_line_count() noexcept { return choice.way().name; }
 
 }  // namespace bvconv

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace bvconv::lanes {
 
@@ -40,7 +41,7 @@ using IdsToNumbers = NumbersToIds;
 [[nodiscard]] IdsToNumbers ids_to_numbers() noexcept;
 
 // The names of the ways, the widest first; "none" converts every line on its own.
-inline constexpr std::string_view way_names[] = {"avx512", "none"};
+[[nodiscard]] std::vector<std::string_view> way_names();
 
 // For tests: use the named way from now on. Throws std::invalid_argument for
 // a name it does not know, and for a way this build or processor lacks.
