@@ -120,6 +120,42 @@ TEST(Field, EveryKnownPairBothWays) {
     EXPECT_EQ(to_bv.out, expected);
 }
 
+// A field too long to hold is reported with its start and its whole
+// length, quotes included, however its bytes arrive.
+TEST(Field, AFieldTooLongToHoldIsReportedWithItsLength) {
+    const std::string sevens(200000, '7');
+    const std::string longest_held = std::string(65530, '0') + "170001";
+    const std::vector<std::string> too_long = {
+        sevens.substr(0, 65537),
+        sevens,
+        "\"" + sevens.substr(0, 99998) + "\"",
+        "\"" + sevens.substr(0, 70000) + ",\n\"",
+    };
+    const std::vector<std::vector<std::size_t>> deliveries = {{}, {65547, 1, 3}, {4093, 1}};
+    const auto run_field = [](const std::string& field, const std::vector<std::size_t>& pieces) {
+        Launch launch;
+        launch.argv = {"--field=2", "--delimiter=,"};
+        launch.input = "1,170001\n2," + field + ",z\n3,170001\n";
+        launch.piece_sizes = pieces;
+        return run_bvconv(launch);
+    };
+    for (const std::vector<std::size_t>& pieces : deliveries) {
+        SCOPED_TRACE(pieces.empty() ? "whole" : "in pieces of " + std::to_string(pieces[0]) + ", ...");
+        const Result held = run_field(longest_held, pieces);
+        EXPECT_EQ(held.out, "1,BV17x411w7KC\n2,BV17x411w7KC,z\n3,BV17x411w7KC\n");
+        EXPECT_EQ(held.err, "");
+        for (const std::string& field : too_long) {
+            SCOPED_TRACE(field.size());
+            const Result result = run_field(field, pieces);
+            const std::string start = field[0] == '"' ? "\"" + std::string(59, '7') : std::string(60, '7');
+            EXPECT_EQ(result.err, "bvconv: line 2: \"" + start + "... (" + std::to_string(field.size()) +
+                                      " bytes)\": field 2 is longer than 65536 bytes\n");
+            EXPECT_TRUE(result.out == "1,BV17x411w7KC\n2," + field + ",z\n3,BV17x411w7KC\n");
+            EXPECT_EQ(result.exit_status, 1);
+        }
+    }
+}
+
 TEST(Field, HugeRecordsStreamInBoundedMemory) {
     // A record of 50 MB before the field, and a field of 30 MB: the first
     // converts, the second is reported by its start and copied whole.
@@ -133,7 +169,7 @@ TEST(Field, HugeRecordsStreamInBoundedMemory) {
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_TRUE(result.out == before + ",BV17x411w7KC,z\n1," + field + ",z\n");
     EXPECT_EQ(result.err, "bvconv: line 2: \"" + std::string(60, '7') +
-                              "... (65536 bytes)\": field 2 is longer than 65536 bytes\n");
+                              "... (31457280 bytes)\": field 2 is longer than 65536 bytes\n");
     Launch small = launch;
     small.input.clear();
     while (small.input.size() < (2 << 20)) small.input += "x,170001,z\n";

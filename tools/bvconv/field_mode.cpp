@@ -39,7 +39,7 @@ private:
     void feed(const char* data, std::size_t size);
     void finish();
     // The byte [p] does not go to the output as it is read.
-    void take(const char* p);
+    void take(const char* p) { take_run(p, p + 1); }
     void take_run(const char* from, const char* to);
     void end_field();
     void end_record();
@@ -60,8 +60,9 @@ private:
     bool record_empty_ = true;  // nothing but a CR read of this record
     unsigned long long line_ = 1;
     unsigned long long record_line_ = 1;
-    std::string value_;  // the chosen field, as read, quotes included
+    std::string value_;  // the chosen field, as read, quotes included; its start when too long
     bool value_too_long_ = false;
+    unsigned long long too_long_length_ = 0;  // the length of the field when too long
     bool failed_ = false;
     std::vector<std::function<void()>> deferred_;
     std::string start_;  // the first bytes of the input, while they may be a byte-order mark
@@ -75,29 +76,27 @@ void FieldStream::fail(std::string_view text, std::string_view reason) {
     });
 }
 
-// The chosen field's bytes are gathered; others are copied by the caller.
-void FieldStream::take(const char* p) {
+// The chosen field's bytes are gathered, up to max_field_length; past that
+// the field goes out as it comes and only its start and length are kept.
+// Other fields are copied by the caller.
+void FieldStream::take_run(const char* from, const char* to) {
+    auto size = static_cast<std::size_t>(to - from);
     if (!value_too_long_) {
-        if (value_.size() < max_field_length) {
-            value_ += *p;
+        const std::size_t room = max_field_length - value_.size();
+        if (size <= room) {
+            value_.append(from, size);
             return;
         }
-        fail(value_, "field " + std::to_string(format_.field) + " is longer than " + std::to_string(max_field_length) +
-                         " bytes");
+        value_.append(from, room);
+        from += room;
+        size -= room;
         out_.append(value_);
-        value_.clear();
+        too_long_length_ = value_.size();
+        value_.resize(max_shown_length);
         value_too_long_ = true;
     }
-    out_.append(std::string_view(p, 1));
-}
-
-void FieldStream::take_run(const char* from, const char* to) {
-    const auto size = static_cast<std::size_t>(to - from);
-    if (!value_too_long_ && value_.size() + size <= max_field_length) {
-        value_.append(from, size);
-        return;
-    }
-    for (const char* p = from; p < to; ++p) take(p);
+    out_.append(std::string_view(from, size));
+    too_long_length_ += size;
 }
 
 void FieldStream::convert_value() {
@@ -163,7 +162,16 @@ void FieldStream::convert_value() {
 
 void FieldStream::end_field() {
     if (in_chosen_field()) {
-        if (!value_too_long_) convert_value();
+        if (value_too_long_) {
+            failed_ = true;
+            defer([this, where = where(), start = value_, length = too_long_length_] {
+                messages_.report(where, start, length,
+                                 "field " + std::to_string(format_.field) + " is longer than " +
+                                     std::to_string(max_field_length) + " bytes");
+            });
+        } else {
+            convert_value();
+        }
         value_.clear();
         value_too_long_ = false;
     }

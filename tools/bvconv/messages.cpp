@@ -5,7 +5,9 @@
 
 namespace bvconv {
 
-std::string shown(std::string_view text, bvid::TextEncoding encoding) {
+std::string shown(std::string_view text, bvid::TextEncoding encoding) { return shown(text, text.size(), encoding); }
+
+std::string shown(std::string_view text, unsigned long long whole_length, bvid::TextEncoding encoding) {
     static constexpr char hex[] = "0123456789abcdef";
     std::string result;
     const std::size_t limit = text.size() > max_shown_length ? max_shown_length : text.size();
@@ -25,8 +27,8 @@ std::string shown(std::string_view text, bvid::TextEncoding encoding) {
         }
         i += length != 0 ? length : 1;
     }
-    if (limit < text.size())
-        result += "... (" + std::to_string(text.size()) + " bytes)";
+    if (limit < whole_length)
+        result += "... (" + std::to_string(whole_length) + " bytes)";
     else if (i < limit)
         result += "...";
     return result;
@@ -43,11 +45,16 @@ std::string Messages::shown_character(std::string_view text, std::size_t at) con
 }
 
 void Messages::report(std::string_view where, std::string_view text, std::string_view reason) {
+    report(where, text, text.size(), reason);
+}
+
+void Messages::report(std::string_view where, std::string_view start, unsigned long long whole_length,
+                      std::string_view reason) {
     std::string message;
-    message.reserve(where.size() + reason.size() + 4 * max_shown_length + 32);
+    message.reserve(where.size() + reason.size() + 4 * max_shown_length + 48);
     message += where;
     message += ": \"";
-    message += shown(text);
+    message += bvconv::shown(start, whole_length, encoding_);
     message += "\": ";
     message += reason;
     say(message);

@@ -20,6 +20,8 @@ namespace bvconv {
 // byte that is not valid text as \xHH, a backslash as \\.
 inline constexpr std::size_t max_shown_length = 60;
 [[nodiscard]] std::string shown(std::string_view text, bvid::TextEncoding encoding);
+// The same of an input of whole_length bytes of which text is the start.
+[[nodiscard]] std::string shown(std::string_view text, unsigned long long whole_length, bvid::TextEncoding encoding);
 
 class Messages {
 public:
@@ -29,6 +31,9 @@ public:
 
     // "bvconv: WHERE: "TEXT": REASON", TEXT as shown().
     void report(std::string_view where, std::string_view text, std::string_view reason);
+    // The same of an input of whole_length bytes, of which only the start is at hand.
+    void report(std::string_view where, std::string_view start, unsigned long long whole_length,
+                std::string_view reason);
     [[nodiscard]] std::string shown(std::string_view text) const { return bvconv::shown(text, encoding_); }
     // The one character of text that starts at `at`, as shown().
     [[nodiscard]] std::string shown_character(std::string_view text, std::size_t at) const;
