@@ -1,0 +1,92 @@
+// Debian's Chromium with the extension loaded unpacked, driven by
+// playwright-core. The site's host names and the tests' own resolve to the
+// loopback server (--host-resolver-rules), so the content script's match
+// patterns are the real ones; every other name resolves to nothing, so no
+// request can leave this machine. The browser trusts the server's key alone
+// (--ignore-certificate-errors-spki-list), so the site's https: addresses
+// load as they are. Every request a page, an extension page or the
+// extension's service worker makes goes through one route that lets only
+// the loopback server's names through and records the rest.
+import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+export const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
+export const missingChromium = existsSync(chromiumPath) ? false : `no Chromium at ${chromiumPath} (CHROMIUM= names another)`;
+export const builtExtension = new URL('../../build/chromium/', import.meta.url).pathname;
+
+// Requests from the service worker reach the context's routes with this set.
+process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
+
+/**
+ * A copy of the built extension with changes to its manifest, for a test
+ * that needs what a user's action grants (see menu.test.mjs).
+ */
+export function extensionCopy(change) {
+  const dir = mkdtempSync(join(tmpdir(), 'bvid-extension-copy-'));
+  cpSync(builtExtension, dir, { recursive: true });
+  const manifestPath = join(dir, 'manifest.json');
+  writeFileSync(manifestPath, JSON.stringify(change(JSON.parse(readFileSync(manifestPath, 'utf8'))), null, 2));
+  return dir;
+}
+
+/**
+ * Launches Chromium with the extension in `extensionDir` (none when null).
+ * Returns { context, worker, extensionId, outside, close }: `outside` lists
+ * every request for anything but the loopback server's pages and the
+ * extension's own files.
+ */
+export async function launch(server, { extensionDir = builtExtension, language = 'zh-CN' } = {}) {
+  const { chromium } = await import('playwright-core');
+  const profile = mkdtempSync(join(tmpdir(), 'bvid-extension-profile-'));
+  const rules = [...server.hosts.map((host) => `MAP ${host} 127.0.0.1:${server.port}`), 'MAP * ~NOTFOUND'].join(', ');
+  const extensionArgs = extensionDir ? [`--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`] : [];
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: chromiumPath,
+    headless: true,
+    locale: language,
+    // Chromium on Linux takes its own language (chrome.i18n's) from these.
+    env: { ...process.env, LANGUAGE: language.replace('-', '_'), LC_ALL: `${language.replace('-', '_')}.UTF-8` },
+    args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', `--lang=${language}`,
+      `--host-resolver-rules=${rules}`, `--ignore-certificate-errors-spki-list=${server.spki}`, ...extensionArgs],
+  });
+  const outside = [];
+  await context.route('**/*', (route) => {
+    const url = new URL(route.request().url());
+    if (url.protocol === 'https:' && server.hosts.includes(url.hostname)) return route.continue();
+    outside.push(url.href);
+    return route.abort();
+  });
+  context.on('request', (request) => {
+    const url = new URL(request.url());
+    const own = url.protocol === 'chrome-extension:' || url.protocol === 'data:'
+      || (url.protocol === 'https:' && server.hosts.includes(url.hostname));
+    if (!own && !outside.includes(url.href)) outside.push(url.href);
+  });
+  let worker = null;
+  if (extensionDir) {
+    worker = context.serviceWorkers()[0] ?? await context.waitForEvent('serviceworker', { timeout: 10000 });
+    // Wait until the background has loaded the library.
+    await worker.evaluate(() => bvidReady.then(() => true));
+  }
+  return {
+    context,
+    worker,
+    extensionId: worker ? new URL(worker.url()).host : null,
+    outside,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+/** The text of the extension's box in the page, or null when there is none. */
+export function boxText(page) {
+  return page.evaluate(() => {
+    const host = document.querySelector('[data-bvid-extension="video-id"]');
+    return host?.shadowRoot ? [...host.shadowRoot.children].filter((child) => child.localName !== 'style')
+      .map((child) => child.textContent).join(' ') : null;
+  });
+}
