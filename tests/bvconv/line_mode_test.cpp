@@ -100,7 +100,7 @@ TEST(LineMode, MessagesShowValidCharactersAsThemselves) {
         {"a character cut off at the end", {}, "x\xe8\xa7", "x\\xe8\\xa7"},
         {"GBK text in UTF-8", {}, "\xb0\xa1", "\\xb0\\xa1"},  // 啊 in GBK
         {"GBK text in GBK", {"--encoding=gbk"}, gbk_video + "\xff", gbk_video + "\\xff"},
-        {"GB18030 four bytes in GBK", {"--encoding=gbk"}, "\x81\x30\x81\x30", "\x81\x30\x81\x30"},
+        {"GB18030 four bytes in GBK", {"--encoding=gbk"}, "\x81\x30\x84\x36", "\x81\x30\x84\x36"},  // ¥
         {"a lone GBK lead byte", {"--encoding=gbk"}, "\xb0\n", "\\xb0"},
         {"Big5 text in Big5", {"--encoding=big5"}, "\xbc\x76\xa4\xf9\xff", "\xbc\x76\xa4\xf9\\xff"},
         {"katakana in Shift_JIS", {"--encoding=sjis"}, "\xb1\x82\xa0\x80", "\xb1\x82\xa0\\x80"},

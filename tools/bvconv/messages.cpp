@@ -5,6 +5,40 @@
 
 namespace bvconv {
 
+namespace {
+
+// The place of a four-byte GB 18030 character in the order of all of them.
+constexpr unsigned gb18030_index(std::string_view c) noexcept {
+    const auto byte = [c](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(c[i])); };
+    return (((byte(0) - 0x81) * 10 + byte(1) - 0x30) * 126 + byte(2) - 0x81) * 10 + byte(3) - 0x30;
+}
+
+// Valid characters that a terminal acts on rather than shows, beyond the
+// control bytes shown_character_length already leaves out: the
+// bidirectional embedding, override and isolate controls (U+202A to U+202E,
+// U+2066 to U+2069), which would turn the rest of a message line around, in
+// UTF-8 and in GB 18030 (read as gbk); and GB 18030's four-byte forms of the
+// C1 controls (U+0080 to U+009F). Big5, Shift_JIS and UHC have none of them.
+bool is_control(std::string_view c, bvid::TextEncoding encoding) noexcept {
+    const auto byte = [c](std::size_t i) { return static_cast<unsigned char>(c[i]); };
+    if (encoding == bvid::TextEncoding::utf8 && c.size() == 3 && byte(0) == 0xE2)
+        return (byte(1) == 0x80 && byte(2) >= 0xAA && byte(2) <= 0xAE) ||
+               (byte(1) == 0x81 && byte(2) >= 0xA6 && byte(2) <= 0xA9);
+    if (encoding == bvid::TextEncoding::gbk && c.size() == 4) {
+        // U+0080 to U+009F, U+202A to U+202E and U+2066 to U+2069: each a
+        // run of consecutive four-byte characters.
+        const unsigned index = gb18030_index(c);
+        const auto between = [index](std::string_view first, std::string_view last) {
+            return index >= gb18030_index(first) && index <= gb18030_index(last);
+        };
+        return between("\x81\x30\x81\x30", "\x81\x30\x84\x31") || between("\x81\x36\xA6\x37", "\x81\x36\xA7\x31") ||
+               between("\x81\x36\xAC\x32", "\x81\x36\xAC\x35");
+    }
+    return false;
+}
+
+}  // namespace
+
 std::string shown(std::string_view text, bvid::TextEncoding encoding) { return shown(text, text.size(), encoding); }
 
 std::string shown(std::string_view text, unsigned long long whole_length, bvid::TextEncoding encoding) {
@@ -13,19 +47,23 @@ std::string shown(std::string_view text, unsigned long long whole_length, bvid::
     const std::size_t limit = text.size() > max_shown_length ? max_shown_length : text.size();
     std::size_t i = 0;
     while (i < limit) {
-        const std::size_t length = shown_character_length(text, i, encoding);
+        std::size_t length = shown_character_length(text, i, encoding);
         if (length != 0 && i + length > limit) break;  // no character is cut in half
+        const bool as_itself = length != 0 && !is_control(text.substr(i, length), encoding);
+        if (length == 0) length = 1;
         if (text[i] == '\\') {
             result += "\\\\";
-        } else if (length != 0) {
+        } else if (as_itself) {
             result += text.substr(i, length);
         } else {
-            const auto c = static_cast<unsigned char>(text[i]);
-            result += "\\x";
-            result += hex[c >> 4];
-            result += hex[c & 15];
+            for (const char byte : text.substr(i, length)) {
+                const auto c = static_cast<unsigned char>(byte);
+                result += "\\x";
+                result += hex[c >> 4];
+                result += hex[c & 15];
+            }
         }
-        i += length != 0 ? length : 1;
+        i += length;
     }
     if (limit < whole_length)
         result += "... (" + std::to_string(whole_length) + " bytes)";

@@ -16,8 +16,10 @@
 namespace bvconv {
 
 // What a message shows of a bad input: at most this many bytes of it, each
-// character that is valid in the encoding as itself, a control byte or a
-// byte that is not valid text as \xHH, a backslash as \\.
+// character that is valid in the encoding as itself, each byte of a control
+// character (a control byte, a C1 control, a bidirectional control U+202A
+// to U+202E or U+2066 to U+2069) or of text that is not valid as \xHH, a
+// backslash as \\.
 inline constexpr std::size_t max_shown_length = 60;
 [[nodiscard]] std::string shown(std::string_view text, bvid::TextEncoding encoding);
 // The same of an input of whole_length bytes of which text is the start.
