@@ -211,6 +211,27 @@ TEST(InPlace, AFileNamedTwiceIsRewrittenOnce) {
     EXPECT_EQ(folder.read("hard"), "BV17x411w7KC\n");
 }
 
+// Names up to the longest a file system takes (255 bytes), where the hidden
+// name of the new file, ".NAME.bvconv-PID-N", would be longer.
+std::vector<std::string> longest_names() {
+    std::string chinese_80, chinese_84;
+    for (int i = 0; i < 84; ++i) (i < 80 ? chinese_80 : chinese_84) += "中";
+    return {chinese_80 + ".md", chinese_80 + chinese_84 + ".md", std::string(255, 'n'), std::string(246, 'n')};
+}
+
+TEST(InPlace, AFileWithTheLongestNameIsRewritten) {
+    for (const std::string& name : longest_names()) {
+        SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+        Folder folder;
+        const std::string file = folder.write(name, "av170001\n");
+        const Result result = run_with({"-i", file}, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(folder.read(name), "BV17x411w7KC\n");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+    }
+}
+
 TEST(InPlace, WhatCannotBeRewrittenIsRefusedAndTheOthersAreDone) {
     Folder folder;
     ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -95,6 +96,45 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The longest name most file systems take, in bytes.
+constexpr std::size_t longest_name = 255;
+
+// The hidden name of the new file for the file `base` in `folder`:
+// ".BASE.bvconv-PID-N", BASE cut short (not inside a UTF-8 character) where
+// the whole would be longer than a name can be; with `keep_base` false,
+// ".bvconv-PID-N", for a file system that takes shorter names.
+std::string hidden_name(const std::string& folder, const std::string& base, unsigned attempt, bool keep_base) {
+    const std::string tail = ".bvconv-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    std::size_t kept = 0;
+    if (keep_base) {
+        kept = std::min(base.size(), longest_name - 2 - tail.size());
+        while (kept > 0 && kept < base.size() && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
+    }
+    return folder + "/." + base.substr(0, kept) + (kept > 0 ? tail : tail.substr(1));
+}
+
+// Gives the new file a hidden name in `folder` by `make(name)`, which returns
+// 0 or an error number, and leaves it in `name` (empty on failure); another
+// number is tried while the name is taken, and a shorter name where it is too
+// long. An error number on failure.
+template <typename Make>
+int take_hidden_name(const std::string& folder, const std::string& base, std::string& name, Make make) {
+    bool keep_base = true;
+    for (unsigned attempt = 0; attempt <= 100; ++attempt) {
+        name = hidden_name(folder, base, attempt, keep_base);
+        set_pending(name);
+        const int error = make(name);
+        if (error == 0) return 0;
+        pending = 0;
+        name.clear();
+        if (error == ENAMETOOLONG && keep_base)
+            keep_base = false;
+        else if (error != EEXIST)
+            return error;
+    }
+    return EEXIST;
+}
+
 // The file a name stands for: a symbolic link followed to its target.
 std::string resolved(const std::string& name) {
 #ifdef _WIN32
@@ -160,16 +200,11 @@ int NewFile::create(const std::string& folder, const std::string& base, const st
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
 #endif
     if (fd_ < 0) {
-        for (unsigned attempt = 0;; ++attempt) {
-            name_ = folder + "/." + base + ".bvconv-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            set_pending(name_);
-            fd_ = ::open(name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary, 0600);
-            if (fd_ >= 0) break;
-            pending = 0;
-            const int error = errno;
-            name_.clear();
-            if (error != EEXIST || attempt == 100) return error;
-        }
+        const int error = take_hidden_name(folder, base, name_, [this](const std::string& name) {
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary, 0600);
+            return fd_ < 0 ? errno : 0;
+        });
+        if (error != 0) return error;
     }
 #ifndef _WIN32
     // The owner may not be ours to give (not root): then the new file is ours.
@@ -192,16 +227,10 @@ int NewFile::replace(const std::string& target) {
     if (name_.empty()) {
         // Named at last, then renamed over the original.
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-        for (unsigned attempt = 0;; ++attempt) {
-            name_ = folder_ + "/." + base_of(target) + ".bvconv-" + std::to_string(::getpid()) + "-" +
-                    std::to_string(attempt);
-            set_pending(name_);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name_.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-            pending = 0;
-            const int error = errno;
-            name_.clear();
-            if (error != EEXIST || attempt == 100) return error;
-        }
+        const int error = take_hidden_name(folder_, base_of(target), name_, [&self](const std::string& name) {
+            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        });
+        if (error != 0) return error;
     }
 #endif
     const int fd = fd_;
