@@ -13,6 +13,7 @@
 
 namespace {
 
+using bvconv_test::Folder;
 using bvconv_test::Launch;
 using bvconv_test::Result;
 using bvconv_test::run_bvconv;
@@ -188,3 +189,32 @@ TEST(Messages, C1ControlsInGb18030AreEscaped) {
 }
 
 }  // namespace
+
+// A file's name is shown whole, its control characters escaped as in
+// input; a backslash stays one (it separates folders on Windows).
+TEST(Messages, FileNamesShowTheirControlCharactersEscaped) {
+    Folder folder;
+    const std::string rlo = utf8(0x202E);
+    struct Name {
+        std::string name;
+        std::string shown;
+    };
+    const Name names[] = {
+        {"txt." + rlo + "exe", "txt." + escaped(rlo) + "exe"},
+        {"a\nbvconv: b", "a\\x0abvconv: b"},
+        {"\x1b[2Jx", "\\x1b[2Jx"},
+        {"视频 \\x41.txt", "视频 \\x41.txt"},
+    };
+    for (const std::string mode : {"--text", "--extract", "--field=1", "-i"}) {
+        for (const Name& n : names) {
+            SCOPED_TRACE(mode + " " + n.shown);
+            const Result missing = run_with({mode, folder / n.name}, "", utf8_locale);
+            EXPECT_EQ(missing.err, "bvconv: " + (folder / n.shown) + ": cannot open: No such file or directory\n");
+        }
+    }
+    // A message about what the file holds.
+    const std::string path = folder.write(names[0].name, "1\tnope\n");
+    const Result bad_field = run_with({"--field=2", path}, "", utf8_locale);
+    EXPECT_EQ(bad_field.err,
+              "bvconv: " + (folder / names[0].shown) + ": line 1: \"nope\": not an AV number or BV id\n");
+}

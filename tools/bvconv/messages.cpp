@@ -37,21 +37,19 @@ bool is_control(std::string_view c, bvid::TextEncoding encoding) noexcept {
     return false;
 }
 
-}  // namespace
-
-std::string shown(std::string_view text, bvid::TextEncoding encoding) { return shown(text, text.size(), encoding); }
-
-std::string shown(std::string_view text, unsigned long long whole_length, bvid::TextEncoding encoding) {
+// Appends the characters of text that end within its first `limit` bytes,
+// as shown() shows them; a backslash is doubled when double_backslash is
+// set. Returns the length of what it showed.
+std::size_t append_shown(std::string& result, std::string_view text, std::size_t limit, bvid::TextEncoding encoding,
+                         bool double_backslash) {
     static constexpr char hex[] = "0123456789abcdef";
-    std::string result;
-    const std::size_t limit = text.size() > max_shown_length ? max_shown_length : text.size();
     std::size_t i = 0;
     while (i < limit) {
         std::size_t length = shown_character_length(text, i, encoding);
         if (length != 0 && i + length > limit) break;  // no character is cut in half
         const bool as_itself = length != 0 && !is_control(text.substr(i, length), encoding);
         if (length == 0) length = 1;
-        if (text[i] == '\\') {
+        if (text[i] == '\\' && double_backslash) {
             result += "\\\\";
         } else if (as_itself) {
             result += text.substr(i, length);
@@ -65,17 +63,35 @@ std::string shown(std::string_view text, unsigned long long whole_length, bvid::
         }
         i += length;
     }
+    return i;
+}
+
+}  // namespace
+
+std::string shown(std::string_view text, bvid::TextEncoding encoding) { return shown(text, text.size(), encoding); }
+
+std::string shown(std::string_view text, unsigned long long whole_length, bvid::TextEncoding encoding) {
+    std::string result;
+    const std::size_t limit = text.size() > max_shown_length ? max_shown_length : text.size();
+    const std::size_t shown_length = append_shown(result, text, limit, encoding, true);
     if (limit < whole_length)
         result += "... (" + std::to_string(whole_length) + " bytes)";
-    else if (i < limit)
+    else if (shown_length < limit)
         result += "...";
+    return result;
+}
+
+std::string shown_name(std::string_view name, bvid::TextEncoding encoding) {
+    std::string result;
+    append_shown(result, name, name.size(), encoding, false);
     return result;
 }
 
 Messages::Messages(OutputBuffer& output, bool share_output, bvid::TextEncoding encoding)
     : own_(platform::io::message_fd, share_output ? 0 : 64 * 1024, 1024),
       destination_(share_output ? output : own_),
-      encoding_(encoding) {}
+      encoding_(encoding),
+      names_encoding_(system_text_encoding()) {}
 
 std::string Messages::shown_character(std::string_view text, std::size_t at) const {
     const std::size_t length = shown_character_length(text, at, encoding_);
@@ -108,6 +124,8 @@ void Messages::say(std::string_view message) {
     destination_.append(platform::io::line_end);
     if (&destination_ == &own_) own_.write_if_full();
 }
+
+void Messages::set_source(std::string_view name) { source_ = shown_name(name, names_encoding_); }
 
 void Messages::write_out() noexcept { own_.write_out(); }
 

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "bvid/text.h"
 #include "output_buffer.h"
@@ -24,6 +23,10 @@ inline constexpr std::size_t max_shown_length = 60;
 [[nodiscard]] std::string shown(std::string_view text, bvid::TextEncoding encoding);
 // The same of an input of whole_length bytes of which text is the start.
 [[nodiscard]] std::string shown(std::string_view text, unsigned long long whole_length, bvid::TextEncoding encoding);
+// A file's name as a message shows it: whole, each character valid in the
+// encoding as itself, a backslash too (Windows separates folders with it),
+// each byte of a control character or of text that is not valid as \xHH.
+[[nodiscard]] std::string shown_name(std::string_view name, bvid::TextEncoding encoding);
 
 class Messages {
 public:
@@ -41,8 +44,9 @@ public:
     [[nodiscard]] std::string shown_character(std::string_view text, std::size_t at) const;
     // "bvconv: MESSAGE", or "bvconv: SOURCE: MESSAGE" while reading a named input.
     void say(std::string_view message);
-    // The input the next messages are about: a file's name, or none.
-    void set_source(std::string name) { source_ = std::move(name); }
+    // The input the next messages are about: a file's name (in the user's
+    // character set, shown as shown_name() shows it), or none.
+    void set_source(std::string_view name);
 
     // Writes out the messages waiting in their own buffer.
     void write_out() noexcept;
@@ -51,6 +55,7 @@ private:
     OutputBuffer own_;
     OutputBuffer& destination_;
     bvid::TextEncoding encoding_;
+    bvid::TextEncoding names_encoding_;
     std::string source_;
 };
 
