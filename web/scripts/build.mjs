@@ -25,7 +25,11 @@ mkdirSync(at('dist'), { recursive: true });
 // The functions src/bvid_wasm.cpp defines for the package.
 const bridge = read('src/bvid_wasm.cpp');
 const exported = [...bridge.matchAll(/^[\w:*]+\** (bvid_\w+)\(/gm)].map((m) => `_${m[1]}`);
-const sources = readdirSync(at('src', library)).filter((name) => name.endsWith('.cpp')).map((name) => at(`src/${name}`, library));
+// Every source of the library, in its folders too (those of other processors
+// build to nothing here).
+const sourcesIn = (folder) => readdirSync(folder, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory()
+  ? sourcesIn(`${folder}/${entry.name}`) : entry.name.endsWith('.cpp') ? [`${folder}/${entry.name}`] : []));
+const sources = sourcesIn(at('src', library)).sort();
 // Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
 const env = { ...process.env, NODE_PATH: ['/usr/share/nodejs', process.env.NODE_PATH].filter(Boolean).join(delimiter) };
 try {
