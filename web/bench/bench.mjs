@@ -1,7 +1,14 @@
 // npm run bench: the package against plain JavaScript written here from the
 // rules in README.md (a regular expression and Number arithmetic), side by
 // side: each round runs both, in alternating order, and the figures are
-// medians over the rounds with their spread.
+// medians over the rounds with their spread. Then convertText and the
+// stream over texts of one kind each (lone surrogates, Chinese, ASCII), with
+// time and memory.
+//
+//     npm run bench                      # both parts, texts of 10 M code units
+//     npm run bench -- --kinds           # only the texts of one kind
+//     npm run bench -- --kinds --large   # those at 100 M too (needs some 2 GB)
+import { execFileSync } from 'node:child_process';
 import { convertText, decode, encode } from 'bvid';
 
 // ---- Plain JavaScript: the 51-bit scheme on Numbers ----
@@ -125,6 +132,46 @@ function compare(name, plain, ours, check) {
     `  ${median(ratios).toFixed(2)}x (${ratioLow.toFixed(2)}-${ratioHigh.toFixed(2)})`);
 }
 
+// ---- Texts of one kind ----
+const kindRounds = Number(process.env.BENCH_KIND_ROUNDS ?? 5);
+const minMax = (values, digits) => `${median(values).toFixed(digits)} (${Math.min(...values).toFixed(digits)}-${Math.max(...values).toFixed(digits)})`;
+
+// Each measurement is a process of its own (bench/convert_once.mjs), so that
+// its memory is its own. Every round runs every kind, in an order that turns
+// round by round; the figures are medians over the rounds with min-max, and
+// the median of the per-round ratios to Chinese text of the same length.
+function compareKinds(how, units) {
+  const kinds = ['lone', 'lonemixed', 'chinese', 'ascii'];
+  const results = Object.fromEntries(kinds.map((kind) => [kind, []]));
+  const once = new URL('convert_once.mjs', import.meta.url).pathname;
+  for (let round = 0; round < kindRounds; ++round) {
+    for (let i = 0; i < kinds.length; ++i) {
+      const kind = kinds[(i + round) % kinds.length];
+      const output = execFileSync(process.execPath, ['--expose-gc', '--max-old-space-size=16384', once, how, kind, String(units)],
+        { encoding: 'utf8' });
+      results[kind].push(JSON.parse(output));
+    }
+  }
+  const label = `${how}, ${units / 1e6} M units`;
+  for (const kind of kinds) {
+    const ms = results[kind].map((r) => r.ms);
+    const mb = results[kind].map((r) => r.grownMB);
+    const timeRatio = ms.map((t, i) => t / results.chinese[i].ms);
+    const memoryRatio = mb.map((m, i) => m / Math.max(results.chinese[i].grownMB, 1));
+    console.log(`${`${label}, ${kind}`.padEnd(36)} ${minMax(ms, 0).padStart(22)} ms ${minMax(mb, 0).padStart(18)} MB` +
+      `  x Chinese: time ${minMax(timeRatio, 2)}, memory ${minMax(memoryRatio, 2)}`);
+  }
+}
+
+if (process.argv.includes('--kinds')) {
+  console.log(`node ${process.version}, ${kindRounds} rounds, interleaved; median (min-max); memory: the rise of peak RSS in the call`);
+  console.log('kinds: lone = lone high surrogates, lonemixed = a lone low surrogate every other unit, chinese, ascii; no identifiers');
+  for (const units of process.argv.includes('--large') ? [1e7, 1e8] : [1e7]) {
+    for (const how of ['convertText', 'stream']) compareKinds(how, units);
+  }
+  process.exit(0);
+}
+
 const text = makeText(10 * 1000 * 1000);
 const count = 1000 * 1000;
 const aids = Float64Array.from({ length: count }, randomAid);
@@ -146,3 +193,7 @@ function everyDecoded(decoder) {
 }
 compare(`encode x ${count}`, () => everyEncoded(plainEncode), () => everyEncoded(encode), (a, b) => a === count && b === count);
 compare(`decode x ${count}`, () => everyDecoded(plainDecode), () => everyDecoded(decode), (a, b) => a === count && b === count);
+
+console.log();
+console.log(`${kindRounds} rounds, interleaved; median (min-max); memory: the rise of peak RSS in the call`);
+for (const how of ['convertText', 'stream']) compareKinds(how, 1e7);

@@ -44,7 +44,6 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder('utf-8', { ignoreBOM: true });
 const idOut = wasm.bvid_id_out();
 const pieceIn = wasm.bvid_piece_in();
-const pieceOut = wasm.bvid_piece_out();
 const pieceUnits = wasm.bvid_piece_units();
 const foundOut = wasm.bvid_found_out() / 8;  // an index into a Float64Array of the memory
 
@@ -178,127 +177,133 @@ function targetOf(options) {
   return targets[to];
 }
 
-const isWellFormed = String.prototype.isWellFormed
-  ? (text) => text.isWellFormed()
-  : (text) => !/\p{Cs}/u.test(text);
 const isHighSurrogate = (unit) => unit >= 0xD800 && unit <= 0xDBFF;
+// An ASCII letter or digit: the characters of which identifiers are made.
+const isWordUnit = (unit) => (unit >= 0x30 && unit <= 0x39) || ((unit | 0x20) >= 0x61 && (unit | 0x20) <= 0x7A);
 
-const freeRewriter = typeof FinalizationRegistry === 'function'
-  ? new FinalizationRegistry((pointer) => wasm.bvid_rewriter_delete(pointer))
-  : null;
-
-// The library's text rewriter over JavaScript strings. Text goes to it as
-// UTF-8 in pieces; a lone surrogate, which UTF-8 cannot hold, is kept aside:
-// it is no ASCII letter or digit, so the text on either side of it is
-// rewritten as a text of its own, exactly as the rewriter treats the
-// boundary a non-ASCII character makes. A high surrogate at the end of what
-// was pushed waits for the next push, which may hold its other half.
-class Rewriter {
-  constructor(target) {
-    this.pointer = wasm.bvid_rewriter_new(target);
-    if (this.pointer === 0) throw new RangeError('bvid: out of memory');
-    this.waitingHalf = '';
-    freeRewriter?.register(this, this.pointer, this);
-  }
-
-  push(text) {
-    if (this.waitingHalf !== '') {
-      text = this.waitingHalf + text;
-      this.waitingHalf = '';
-    }
-    if (text !== '' && isHighSurrogate(text.charCodeAt(text.length - 1))) {
-      this.waitingHalf = text.slice(-1);
-      text = text.slice(0, -1);
-    }
-    if (isWellFormed(text)) return this.feed(text);
-    let out = '';
-    let start = 0;
-    for (const lone of text.matchAll(/\p{Cs}/gu)) {
-      out += this.feed(text.slice(start, lone.index)) + this.finishText() + lone[0];
-      start = lone.index + 1;
-    }
-    return out + this.feed(text.slice(start));
-  }
-
-  end() {
-    const out = this.finishText() + this.waitingHalf;
-    this.waitingHalf = '';
-    this.free();
-    return out;
-  }
-
-  free() {
-    if (this.pointer === 0) return;
-    freeRewriter?.unregister(this);
-    wasm.bvid_rewriter_delete(this.pointer);
-    this.pointer = 0;
-  }
-
-  // Rewrites well-formed text, in pieces that never split a surrogate pair.
-  feed(text) {
-    let out = '';
-    for (let start = 0; start < text.length;) {
-      let end = Math.min(start + pieceUnits, text.length);
-      if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) --end;
-      const { written } = encoder.encodeInto(text.substring(start, end), heap().subarray(pieceIn, pieceIn + 3 * pieceUnits));
-      out += this.output(wasm.bvid_rewriter_feed(this.pointer, written));
-      start = end;
-    }
-    return out;
-  }
-
-  finishText() {
-    return this.output(wasm.bvid_rewriter_finish(this.pointer));
-  }
-
-  output(size) {
-    return size === 0 ? '' : decoder.decode(heap().subarray(pieceOut, pieceOut + size));
+// Calls replace(start, end, replacement) for each of the count identifiers
+// the finder just reported that the target converts; start and end are in
+// UTF-16 code units from the start of the whole text.
+function replaceFound(count, target, replace) {
+  heap();
+  for (let i = foundOut; i < foundOut + 4 * count; i += 4) {
+    const kind = heapNumbers[i + 3];
+    if (kind === 0 ? target === 2 : kind === 2 || target === 1) continue;  // kept
+    const aid = heapNumbers[i + 2];
+    replace(heapNumbers[i], heapNumbers[i + 1], kind === 0 ? encode(aid) : `av${aid}`);
   }
 }
 
-// Rewrites a whole text: the library finds the identifiers of its UTF-8
-// form, with where they stand in the string, and the result is the string's
-// own pieces between them and their replacements (no text is decoded back
-// from UTF-8). A lone surrogate is kept aside as in Rewriter.
-function rewriteWhole(text, target) {
-  const finder = wasm.bvid_finder_new();
-  if (finder === 0) throw new RangeError('bvid: out of memory');
-  try {
-    if (isWellFormed(text)) return rewriteWellFormed(finder, text, target);
-    let out = '';
-    let start = 0;
-    for (const lone of text.matchAll(/\p{Cs}/gu)) {
-      out += rewriteWellFormed(finder, text.slice(start, lone.index), target) + lone[0];
-      start = lone.index + 1;
-    }
-    return out + rewriteWellFormed(finder, text.slice(start), target);
-  } finally {
-    wasm.bvid_finder_delete(finder);
-  }
-}
-
-function rewriteWellFormed(finder, text, target) {
-  let out = '';
-  let copied = 0;  // text[0, copied) is in out
-  const replace = (count) => {
-    heap();
-    for (let i = foundOut; i < foundOut + 4 * count; i += 4) {
-      const kind = heapNumbers[i + 3];
-      if (kind === 0 ? target === 2 : kind === 2 || target === 1) continue;  // kept
-      const aid = heapNumbers[i + 2];
-      out += text.slice(copied, heapNumbers[i]) + (kind === 0 ? encode(aid) : `av${aid}`);
-      copied = heapNumbers[i + 1];
-    }
-  };
+// Feeds text to the library's finder as UTF-8, in pieces that never split a
+// surrogate pair, and hands what it reports to replaceFound. A lone
+// surrogate, which UTF-8 cannot hold, goes as U+FFFD (encodeInto writes
+// that): like the surrogate it is one code unit and no ASCII letter or
+// digit, so the finder sees the same boundaries and every position it
+// reports is a position in the string.
+function find(finder, text, target, replace) {
   for (let start = 0; start < text.length;) {
     let end = Math.min(start + pieceUnits, text.length);
     if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) --end;
     const { written } = encoder.encodeInto(text.substring(start, end), heap().subarray(pieceIn, pieceIn + 3 * pieceUnits));
-    replace(wasm.bvid_finder_feed(finder, written));
+    replaceFound(wasm.bvid_finder_feed(finder, written), target, replace);
     start = end;
   }
-  replace(wasm.bvid_finder_finish(finder));
+}
+
+function newFinder() {
+  const finder = wasm.bvid_finder_new();
+  if (finder === 0) throw new RangeError('bvid: out of memory');
+  return finder;
+}
+
+// Text is rewritten from where the finder says each identifier stands: the
+// result is made of the string's own slices and the replacements, and
+// nothing is decoded back from UTF-8, so every character that is no
+// identifier comes out as it went in, lone surrogates too.
+function rewriteWhole(text, target) {
+  const finder = newFinder();
+  let out = '';
+  let copied = 0;  // text[0, copied) is in out
+  const replace = (start, end, replacement) => {
+    out += text.slice(copied, start) + replacement;
+    copied = end;
+  };
+  try {
+    find(finder, text, target, replace);
+    replaceFound(wasm.bvid_finder_finish(finder), target, replace);
+  } finally {
+    wasm.bvid_finder_delete(finder);
+  }
   return copied === 0 ? text : out + text.slice(copied);
+}
+
+const freeFinder = typeof FinalizationRegistry === 'function'
+  ? new FinalizationRegistry((finder) => wasm.bvid_finder_delete(finder))
+  : null;
+
+// rewriteWhole for a text that comes in pieces. Each push gives back all it
+// can: what the finder may still report an identifier in is held, which is
+// the ASCII letters and digits at the end (an identifier is made of them,
+// stands after a character that is none, and is at most TextRewriter's
+// held_capacity long), and a high surrogate at the end, so that a pair
+// leaves in one piece.
+const heldCapacity = 18;  // "av" and 16 digits
+class StreamRewriter {
+  constructor(target) {
+    this.finder = newFinder();
+    this.target = target;
+    this.held = '';
+    this.heldStart = 0;  // where held stands in the whole text
+    freeFinder?.register(this, this.finder, this);
+  }
+
+  push(piece) {
+    // The text so far that is not passed on yet is held + piece: its parts
+    // are taken from the two, which are not joined (that would copy the piece).
+    const { held } = this;
+    const length = held.length + piece.length;
+    const part = (from, to) => (from >= held.length ? piece.slice(from - held.length, to - held.length)
+      : to <= held.length ? held.slice(from, to) : held.slice(from) + piece.slice(0, to - held.length));
+    const unitAt = (i) => (i >= held.length ? piece.charCodeAt(i - held.length) : held.charCodeAt(i));
+    const [out, copied] = this.rewrite(part, (replace) => find(this.finder, piece, this.target, replace));
+    let kept = length;
+    while (kept > copied && length - kept < heldCapacity && isWordUnit(unitAt(kept - 1))) --kept;
+    if (kept > copied && kept === length && isHighSurrogate(unitAt(kept - 1))) --kept;
+    this.held = part(kept, length);
+    this.heldStart += kept;
+    return out + part(copied, kept);
+  }
+
+  end() {
+    const { held } = this;
+    const [out, copied] = this.rewrite((from, to) => held.slice(from, to),
+      (replace) => replaceFound(wasm.bvid_finder_finish(this.finder), this.target, replace));
+    this.held = '';
+    this.free();
+    return out + held.slice(copied);
+  }
+
+  // The identifiers that report finds, replaced in the text not passed on
+  // yet, of which part(from, to) gives a part: the text rewritten up to the
+  // end of the last identifier, and that end.
+  rewrite(part, report) {
+    const base = this.heldStart;
+    let out = '';
+    let copied = 0;  // where out ends in the text
+    report((start, end, replacement) => {
+      if (start - base < copied) throw new Error('bvid: the text stream found an identifier in text it had passed on');
+      out += part(copied, start - base) + replacement;
+      copied = end - base;
+    });
+    return [out, copied];
+  }
+
+  free() {
+    if (this.finder === 0) return;
+    freeFinder?.unregister(this);
+    wasm.bvid_finder_delete(this.finder);
+    this.finder = 0;
+  }
 }
 
 /**
@@ -317,7 +322,7 @@ export function convertText(text, options) {
  */
 export class ConvertTextStream extends TransformStream {
   constructor(options) {
-    const rewriter = new Rewriter(targetOf(options));
+    const rewriter = new StreamRewriter(targetOf(options));
     super({
       transform(chunk, controller) {
         requireString(chunk, 'a piece of text');

@@ -19,7 +19,6 @@ constexpr std::size_t piece_units = 16384;
 constexpr std::size_t piece_bytes = 3 * piece_units;
 
 alignas(16) char piece_in[piece_bytes];
-alignas(16) char piece_out[bvid::TextRewriter::max_output(piece_bytes)];
 alignas(16) char id_out[bvid::id_length];
 
 // What a finder reports for a piece: four numbers an identifier (its start
@@ -92,7 +91,6 @@ extern "C" {
 
 std::size_t bvid_piece_units() { return piece_units; }
 char* bvid_piece_in() { return piece_in; }
-char* bvid_piece_out() { return piece_out; }
 char* bvid_id_out() { return id_out; }
 
 // Room for size bytes of input; null when memory runs out.
@@ -134,20 +132,6 @@ double bvid_parse(std::size_t size) {
 int bvid_parsed_form() { return static_cast<int>(last_parsed.form); }
 int bvid_parsed_problem() { return static_cast<int>(last_parsed.problem); }
 std::size_t bvid_parsed_offset() { return last_parsed.bad_offset; }
-
-// A rewriter of running text; target 0 converts each form to the other, 1
-// converts to BV ids, 2 to AV numbers. Null when memory runs out.
-bvid::TextRewriter* bvid_rewriter_new(int target) {
-    return new (std::nothrow) bvid::TextRewriter(static_cast<bvid::Target>(target), bvid::TextEncoding::utf8);
-}
-void bvid_rewriter_delete(bvid::TextRewriter* rewriter) { delete rewriter; }
-
-// Rewrites size bytes of bvid_piece_in() into bvid_piece_out(); returns the
-// bytes written.
-std::size_t bvid_rewriter_feed(bvid::TextRewriter* rewriter, std::size_t size) {
-    return rewriter->feed({piece_in, size}, piece_out);
-}
-std::size_t bvid_rewriter_finish(bvid::TextRewriter* rewriter) { return rewriter->finish(piece_out); }
 
 // A finder, and the identifiers of the next piece of bvid_piece_in() or of
 // the end of the text: how many, written to bvid_found_out().

@@ -126,6 +126,33 @@ test('a stream holds back nothing after a line end', async () => {
   }
 });
 
+test('a stream cut in two at every place gives the whole text\'s result', async () => {
+  const texts = ['av2251799813685247', 'xav2251799813685247 av2251799813685247.', `${'x'.repeat(30)}av170001 ${'7'.repeat(20)}`,
+    '?bvid=BV17x411w7KC&BV17x411w7KC', '😀av170001😀\uD800BV17x411w7KC\uDBFF', 'av22517998136852470 av10\uDC00av10',
+    `${'a'.repeat(17)} av170001${'BV17x411w7KC'.repeat(2)}`];
+  for (const text of texts) {
+    for (const to of [undefined, 'bv', 'av']) {
+      const whole = convertText(text, { to });
+      for (let cut = 0; cut <= text.length; ++cut) {
+        assert.equal(await streamedText([text.slice(0, cut), text.slice(cut)], { to }), whole, `${JSON.stringify(text)} cut at ${cut}`);
+      }
+    }
+  }
+});
+
+test('a stream holds back no more than an identifier\'s length of letters and digits', async () => {
+  const stream = new ConvertTextStream();
+  const writer = stream.writable.getWriter();
+  const reader = stream.readable.getReader();
+  for (const piece of ['7'.repeat(1000), 'x'.repeat(5), '视频😀', '\uD83D', '\uDE00av1']) writer.write(piece);
+  writer.close();
+  const lengths = [];
+  for (let read = await reader.read(); !read.done; read = await reader.read()) lengths.push(read.value.length);
+  // The last 18 letters and digits wait for a character that is none; the
+  // high surrogate for its other half; "av1" for the end.
+  assert.deepEqual(lengths, [982, 5, 22, 2, 3]);
+});
+
 test('identifiers across the places where a long text is cut into pieces', () => {
   // The library takes a text 16,384 code units at a time.
   for (let before = 16384 - 30; before <= 16384 + 2; ++before) {
@@ -144,5 +171,29 @@ test('a long text converts in pieces that never split a character', () => {
   for (const shift of [1, 2, 3]) {
     const shifted = 'x'.repeat(shift) + ' ' + '😀'.repeat(50000);
     assert.equal(convertText(shifted), shifted);
+  }
+});
+
+test('lone surrogates take no more memory than Chinese text of the same length', () => {
+  // Converted whole and as a stream under a heap limit that a text of Chinese
+  // characters of the same length fits: once, each lone surrogate cost a
+  // string of its own and a call into the module, hundreds of bytes apiece.
+  const script = `
+    import { ConvertTextStream, convertText } from 'bvid';
+    const unit = JSON.parse(process.argv[1]);
+    const text = unit.repeat(8000000 / unit.length);
+    if (convertText(text) !== text) throw new Error('convertText changed the text');
+    const chunks = [];
+    const stream = new ConvertTextStream();
+    const reading = stream.readable.pipeTo(new WritableStream({ write(chunk) { chunks.push(chunk); } }));
+    const writer = stream.writable.getWriter();
+    await writer.write(text);
+    await writer.close();
+    await reading;
+    if (chunks.join('') !== text) throw new Error('the stream changed the text');`;
+  for (const unit of ['视频', '\uD800', '\uDC00x', 'x\uDBFF']) {
+    // JSON's escapes carry a lone surrogate through the command line.
+    execFileSync(process.execPath, ['--max-old-space-size=128', '--input-type=module', '--eval', script, JSON.stringify(unit)],
+      { cwd: new URL('..', import.meta.url), stdio: 'pipe' });
   }
 });
