@@ -5,6 +5,9 @@
 #   bvid_VERSION-1_amd64.deb          the Debian package (CPack), checked by lintian
 #   bvid-VERSION-*.whl, bvid-VERSION.tar.gz   the Python wheel and source distribution
 #   bvid-*.tgz                        the npm tarball, when the web package is there
+#   bvid-extension-VERSION-chromium.zip, bvid-extension-VERSION-firefox.zip
+#                                     the browser extension for each browser's store,
+#                                     when the npm package was built
 #   SHA256SUMS
 # Builds go to build-dist/ (the Windows one to build-windows/). tests/dist/test-artefacts.sh tests what is in dist/.
 set -euo pipefail
@@ -57,6 +60,16 @@ if [ -f web/package.json ]; then
   (cd web && npm run --silent build >/dev/null && npm pack --silent --pack-destination "$dist" >/dev/null)
 else
   echo "== no web/package.json: no npm tarball"
+fi
+
+if [ -f extension/package.json ] && [ -f web/dist/bvid.js ]; then
+  echo "== browser extension"
+  (cd extension && npm ci --silent --no-audit --no-fund && npm run --silent build >/dev/null)
+  for browser in chromium firefox; do
+    (cd "extension/build/$browser" && find . -type f | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$dist/bvid-extension-$version-$browser.zip")
+  done
+else
+  echo "== no npm package built: no browser extension"
 fi
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)

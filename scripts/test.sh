@@ -12,3 +12,9 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 scripts/install-deps.sh emscripten chromium fonts-wqy-microhei
 command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
 (cd web && npm ci --no-audit --no-fund && npm run build && BVCONV="$PWD/../build/bvconv" npm test)
+# The browser extension (extension/): built from the package's module just
+# built (web/dist/bvid.js) and the page's sources, and tested in Chromium
+# with the extension loaded; Chromium's own languages for the extension's
+# Chinese, openssl for the test server's certificate.
+scripts/install-deps.sh chromium-l10n openssl
+(cd extension && npm ci --no-audit --no-fund && npm run build && npm test)

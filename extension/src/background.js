@@ -62,7 +62,7 @@ async function convertSelection(info, tab) {
     notice = say('noticeNothing');
   } else {
     const pairs = conversionsIn(text, converted, convertText);
-    const named = pairs?.slice(0, noticePairs).map(([from, to]) => `${from} → ${to}`);
+    const named = pairs?.slice(0, noticePairs).map(({ original, replacement }) => `${original} → ${replacement}`);
     notice = pairs ? say('noticeConverted', String(pairs.length),
       named.join(say('listSeparator')) + (pairs.length > noticePairs ? '…' : '')) : say('noticeCopied');
   }

@@ -8,8 +8,9 @@
 // one starts. What it replaced is the shortest piece of the text there that
 // converts, by itself, to the replacement.
 //
-// conversionsIn(text, converted, convert) -> [[original, replacement], ...],
-// or null when the texts do not line up that way.
+// conversionsIn(text, converted, convert) -> [{ at, original, replacement },
+// ...] with `at` the original's index in text, or null when the texts do
+// not line up that way.
 function conversionsIn(text, converted, convert) {
   const replacementAt = /BV[0-9A-Za-z]{10}|av[0-9]+/y;
   const longestOriginal = 2 + 16;  // "av" and the digits of 2^51 - 1
@@ -29,7 +30,7 @@ function conversionsIn(text, converted, convert) {
     while (length <= longestOriginal && at + length <= text.length
       && convert(text.slice(at, at + length)) !== replacement) ++length;
     if (length > longestOriginal || at + length > text.length) return null;
-    pairs.push([text.slice(at, at + length), replacement]);
+    pairs.push({ at, original: text.slice(at, at + length), replacement });
     at += length;
     to += replacement.length;
   }

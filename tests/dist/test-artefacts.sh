@@ -3,6 +3,8 @@
 #   the Windows zip unpacked into an empty folder and run under Wine;
 #   the Debian package unpacked (dpkg-deb -x) into a scratch root;
 #   the wheel in a fresh virtual environment; the npm tarball, if there is one;
+#   the browser extension's zips, if there are any (unpacked: each manifest
+#   valid, with the library's version, naming only files the zip holds);
 #   SHA256SUMS.
 # Usage: test-artefacts.sh [DIST_DIR [TRANSCRIPT_TEST]]
 #   TRANSCRIPT_TEST: a native abtrans_transcript_test, to run abtrans's
@@ -175,6 +177,49 @@ JS
   cmp -s LICENSE "$work/npm/node_modules/bvid/LICENSE" || fail "the npm tarball has no LICENSE, or another one"
 else
   echo "== no npm tarball in $dist"
+fi
+
+if ls "$dist"/bvid-extension-*.zip >/dev/null 2>&1; then
+  echo "== browser extension"
+  library_version=$(sed -n 's/^#define BVID_VERSION_STRING "\(.*\)"$/\1/p' "$source_dir/bvid/include/bvid/version.h")
+  for browser in chromium firefox; do
+    zip_file=$dist/bvid-extension-$library_version-$browser.zip
+    [ -f "$zip_file" ] || { fail "no $(basename "$zip_file")"; continue; }
+    mkdir "$work/extension-$browser"
+    (cd "$work/extension-$browser" && unzip -q "$zip_file") || { fail "$browser zip does not unpack"; continue; }
+    /usr/bin/python3 - "$work/extension-$browser" "$browser" "$library_version" <<'PY' || fail "the $browser extension's manifest"
+import json
+import os
+import sys
+
+root, browser, version = sys.argv[1:]
+manifest = json.load(open(os.path.join(root, "manifest.json"), encoding="utf-8"))
+assert manifest["manifest_version"] == 3, manifest["manifest_version"]
+assert manifest["version"] == version, (manifest["version"], version)
+background = manifest["background"]
+if browser == "chromium":
+    assert set(background) == {"service_worker"}, background
+    scripts = [background["service_worker"]]
+else:
+    assert set(background) == {"scripts"}, background
+    assert manifest["browser_specific_settings"]["gecko"]["id"], "no add-on id"
+    scripts = background["scripts"]
+named = scripts + [manifest["action"]["default_popup"], manifest["options_ui"]["page"]]
+named += [path for entry in manifest["content_scripts"] for path in entry["js"]]
+named += list(manifest["icons"].values())
+for path in named:
+    assert os.path.isfile(os.path.join(root, path)), f"{path} is not in the zip"
+for locale in ("zh_CN", "en"):
+    messages = json.load(open(os.path.join(root, "_locales", locale, "messages.json"), encoding="utf-8"))
+    for key in ("name", "description"):
+        name = manifest[key].removeprefix("__MSG_").removesuffix("__")
+        assert messages[name]["message"], (locale, name)
+assert manifest["default_locale"] == "zh_CN"
+print(f"{browser} extension ok: {version}")
+PY
+  done
+else
+  echo "== no browser extension zips in $dist"
 fi
 
 if [ "$failures" -ne 0 ]; then

@@ -39,7 +39,8 @@ export function extensionCopy(change) {
 export async function launch(server, { extensionDir = builtExtension, language = 'zh-CN' } = {}) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'bvid-extension-profile-'));
-  const rules = [...server.hosts.map((host) => `MAP ${host} 127.0.0.1:${server.port}`), 'MAP * ~NOTFOUND'].join(', ');
+  const rules = [...server.hosts.map((host) => `MAP ${host} 127.0.0.1:${server.port}`),
+    `MAP ${server.insecure.host} 127.0.0.1:${server.insecure.port}`, 'MAP * ~NOTFOUND'].join(', ');
   const extensionArgs = extensionDir ? [`--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`] : [];
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
@@ -51,18 +52,21 @@ export async function launch(server, { extensionDir = builtExtension, language =
       '--disable-component-update', '--disable-sync', `--lang=${language}`,
       `--host-resolver-rules=${rules}`, `--ignore-certificate-errors-spki-list=${server.spki}`, ...extensionArgs],
   });
-  const outside = [];
+  // The route sees the extension's own files too (chrome-extension:), and
+  // lets them through.
+  const outside = new Set();
+  const ownOrLoopback = (url) => url.protocol === 'chrome-extension:' || url.protocol === 'data:'
+    || (url.protocol === 'https:' && server.hosts.includes(url.hostname))
+    || (url.protocol === 'http:' && url.hostname === server.insecure.host);
   await context.route('**/*', (route) => {
     const url = new URL(route.request().url());
-    if (url.protocol === 'https:' && server.hosts.includes(url.hostname)) return route.continue();
-    outside.push(url.href);
+    if (ownOrLoopback(url)) return route.continue();
+    outside.add(url.href);
     return route.abort();
   });
   context.on('request', (request) => {
     const url = new URL(request.url());
-    const own = url.protocol === 'chrome-extension:' || url.protocol === 'data:'
-      || (url.protocol === 'https:' && server.hosts.includes(url.hostname));
-    if (!own && !outside.includes(url.href)) outside.push(url.href);
+    if (!ownOrLoopback(url)) outside.add(url.href);
   });
   let worker = null;
   if (extensionDir) {
