@@ -27,7 +27,7 @@ ParallelCompile("NPY_NUM_BUILD_JOBS", default=2).install()
 
 extension = Pybind11Extension(
     "bvid._bvid",
-    sorted(glob("python/src/*.cpp")) + sorted(glob(str(LIBRARY / "src" / "*.cpp"))),
+    sorted(glob("python/src/*.cpp")) + sorted(glob(str(LIBRARY / "src" / "**" / "*.cpp"), recursive=True)),
     include_dirs=[str(LIBRARY / "include"), "python/src"],
     depends=sorted(glob("python/src/*.h")) + sorted(glob(str(LIBRARY / "include" / "bvid" / "**" / "*.h"), recursive=True)),
     cxx_std=20,

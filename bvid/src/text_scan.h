@@ -4,16 +4,16 @@
 //   - how long a run of bytes 0x81-0xFE is (in GBK text, from a character
 //     boundary, pairs of them are double-byte characters).
 // Each scan exists as a byte loop (the reference), on 8-byte words (SWAR, any
-// machine), on 16-byte SSE2 vectors where the compiler targets them, and on
-// 32-byte AVX2 vectors where the compiler can build them and the processor
-// has them (asked at run time). Internal to the library: not installed.
+// machine: the fallback implementation's), on 16-byte SSE2 vectors (which
+// end the AVX2 scans) where the compiler targets them, and on 32-byte AVX2
+// vectors where the compiler can build them (the avx2 and avx512
+// implementations'). Internal to the library: not installed.
 #pragma once
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 
 #include "bvid/detail/digits.h"  // load8
 
@@ -182,7 +182,7 @@ struct Sse2Scans {
 };
 #endif
 
-// ---- AVX2: thirty-two bytes a step, when the processor has it ---------------
+// ---- AVX2: thirty-two bytes a step ------------------------------------------
 
 #if BVID_HAVE_AVX2
 struct Avx2Scans {
@@ -236,38 +236,6 @@ struct Avx2Scans {
     }
 };
 
-inline bool processor_has_avx2() noexcept {
-    __builtin_cpu_init();  // in case this runs before the run-time library's own initialisation
-    return __builtin_cpu_supports("avx2") != 0;
-}
 #endif
-
-// ---- the choice -----------------------------------------------------------
-
-enum class ScanKind { bytes, swar, sse2, avx2 };
-
-// Whether this build and this processor have the scan.
-[[nodiscard]] inline bool scan_available(ScanKind kind) noexcept {
-    switch (kind) {
-        case ScanKind::bytes:
-        case ScanKind::swar:
-            return true;
-        case ScanKind::sse2:
-            return BVID_HAVE_SSE2 != 0;
-        case ScanKind::avx2:
-#if BVID_HAVE_AVX2
-            return processor_has_avx2();
-#else
-            return false;
-#endif
-    }
-    return false;
-}
-
-[[nodiscard]] inline ScanKind widest_scan() noexcept {
-    for (const ScanKind kind : {ScanKind::avx2, ScanKind::sse2})
-        if (scan_available(kind)) return kind;
-    return ScanKind::swar;
-}
 
 }  // namespace bvid::detail

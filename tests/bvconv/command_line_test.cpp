@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bvid/implementation.h"
 #include "bvid/version.h"
 #include "harness.h"
 
@@ -50,11 +51,43 @@ TEST(CommandLine, UsageErrorsExitWithTwo) {
               "bvconv: unknown option \"--frobnicate\"\nbvconv: try 'bvconv --help' for more information\n");
 }
 
-TEST(CommandLine, VersionIsTheLibrarys) {
+// The library's version, and its implementation in use with those this
+// machine has, which BVID_IMPLEMENTATION chooses from.
+TEST(CommandLine, VersionIsTheLibrarysAndNamesItsImplementation) {
+    const std::string available = bvid::available_implementations();
+    const std::string widest = available.substr(0, available.find(','));
     for (const char* option : {"--version", "-V"}) {
-        const Result result = run_with({option}, "");
-        EXPECT_EQ(result.out, std::string("bvconv ") + BVID_VERSION_STRING + "\n");
+        const Result result = run_with({option}, "", {{"BVID_IMPLEMENTATION", ""}});
+        EXPECT_EQ(result.out, std::string("bvconv ") + BVID_VERSION_STRING + "\nimplementation: " + widest +
+                                  " (available here: " + available + ")\n");
         EXPECT_EQ(result.exit_status, 0);
+    }
+    for (const bvid::Implementation& implementation : bvid::implementations()) {
+        if (!implementation.available) continue;
+        const std::string name(implementation.name);
+        const Result result = run_with({"--version"}, "", {{"BVID_IMPLEMENTATION", name}});
+        EXPECT_NE(result.out.find("\nimplementation: " + name + " "), std::string::npos) << result.out;
+        EXPECT_EQ(result.exit_status, 0);
+    }
+}
+
+// A name that is no implementation, or one this machine lacks, is a usage
+// error naming those it has, whatever the mode; never another one silently.
+TEST(CommandLine, AnImplementationNotAvailableIsAUsageError) {
+    std::vector<std::string> wrong = {"avx3", "AVX2", " fallback"};
+    for (const bvid::Implementation& implementation : bvid::implementations())
+        if (!implementation.available) wrong.emplace_back(implementation.name);
+    for (const std::string& name : wrong) {
+        for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--text"}, {"--version"}}) {
+            const Result result = run_with(args, "av170001\n", {{"BVID_IMPLEMENTATION", name}});
+            EXPECT_EQ(result.exit_status, 2) << name;
+            EXPECT_EQ(result.out, "") << name;
+            EXPECT_EQ(result.err.rfind("bvconv: BVID_IMPLEMENTATION: ", 0), 0u) << result.err;
+            EXPECT_NE(result.err.find("\"" + name + "\""), std::string::npos) << result.err;
+            EXPECT_NE(result.err.find("(available here: " + bvid::available_implementations() + ")\n"),
+                      std::string::npos)
+                << result.err;
+        }
     }
 }
 

@@ -1,8 +1,8 @@
 // Every AV number of the original range, 0 to 2^28 - 1, as a line converted
-// in lanes by every way this machine has, against the library's encoder, and
+// in lanes on every implementation this machine has that converts in lanes, against the library's encoder, and
 // every id of that range back; then, where decimal digits are split in two
 // by a product in floating point, every number next to a multiple of 10^8 up
-// to max_av. Some seconds a way in a release build; labelled long.
+// to max_av. Some seconds an implementation in a release build; labelled long.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,9 +12,9 @@
 
 #include "bvid/detail/digits.h"
 #include "bvid/id51.h"
-#include "each_lanes_way.h"
 #include "line_lanes.h"
 #include "platform/io.h"
+#include "support/each_implementation.h"
 
 namespace {
 
@@ -111,10 +111,14 @@ void expect_number(std::string& expected, std::uint64_t av) {
     expected += io::line_end;
 }
 
-class LineLanesExhaustive : public testing::TestWithParam<std::string> {
+class LineLanesExhaustive : public each_implementation::OnEach {
 protected:
-    void SetUp() override { bvconv::lanes::choose(GetParam()); }
+    void SetUp() override {
+        OnEach::SetUp();
+        if (bvconv::lanes::numbers_to_ids() == nullptr) GTEST_SKIP() << GetParam() << " converts every line on its own";
+    }
 };
+BVID_ON_EACH_IMPLEMENTATION(LineLanesExhaustive);
 
 TEST_P(LineLanesExhaustive, EveryNumberBelow2To28) {
     Check check(bvconv::lanes::numbers_to_ids(), write_number, expect_id);
@@ -134,10 +138,5 @@ TEST_P(LineLanesExhaustive, EveryIdOfANumberNextToAMultipleOf10To8) {
         check.add(multiple);
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(EachWay, LineLanesExhaustive, testing::ValuesIn(each_lanes_way::with_lanes()),
-                         [](const testing::TestParamInfo<std::string>& way) { return way.param; });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineLanesExhaustive);
-EACH_LANES_WAY_SKIPPED_WITHOUT_LANES(LineLanesExhaustiveWays)
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Lines of numbers and of ids converted eight at a time in lanes, for every
-// way this machine has: against the library's encoder and decoder on random
+// Lines of numbers and of ids converted eight at a time in lanes, on every
+// implementation this machine has that converts in lanes: against the library's encoder and decoder on random
 // identifiers over the whole 51-bit range and the known pairs, stopping
 // exactly before any eight lines that hold a line of another shape, at the
 // end of input and once the output is full, and, through the whole line
@@ -18,10 +18,10 @@
 
 #include "batch_converter.h"
 #include "bvid/id51.h"
-#include "each_lanes_way.h"
 #include "messages.h"
 #include "output_buffer.h"
 #include "platform/io.h"
+#include "support/each_implementation.h"
 #include "support/known_pairs.h"
 
 namespace {
@@ -71,7 +71,7 @@ std::uint64_t random_av(std::mt19937_64& random) {
     }
 }
 
-// One way of converting: the lines it takes and what it makes of them.
+// One direction of converting: the lines it takes and what it makes of them.
 struct Direction {
     const char* name;
     lanes::NumbersToIds (*chosen)();
@@ -109,10 +109,14 @@ std::size_t first_difference(const std::string& a, const std::string& b) {
     return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
 }
 
-class LineLanes : public testing::TestWithParam<std::string> {
+class LineLanes : public each_implementation::OnEach {
 protected:
-    void SetUp() override { lanes::choose(GetParam()); }
+    void SetUp() override {
+        OnEach::SetUp();
+        if (lanes::numbers_to_ids() == nullptr) GTEST_SKIP() << GetParam() << " converts every line on its own";
+    }
 };
+BVID_ON_EACH_IMPLEMENTATION(LineLanes);
 
 TEST_P(LineLanes, RandomIdentifiersOverThe51BitRangeAsTheLibrary) {
     for (const Direction* direction : {&numbers_to_ids, &ids_to_numbers}) {
@@ -146,7 +150,7 @@ TEST_P(LineLanes, KnownPairs) {
 }
 
 // Lines the per-line fast path leaves to the general parser, or that it
-// takes in another way: eight lines holding one are never converted in
+// takes otherwise: eight lines holding one are never converted in
 // lanes. First those that look like numbers, then those like ids.
 const char* const other_lines[] = {
     "",                   // blank
@@ -247,27 +251,10 @@ TEST_P(LineLanes, StopsOnceTheOutputIsPastFull) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(EachWay, LineLanes, testing::ValuesIn(each_lanes_way::with_lanes()),
-                         [](const testing::TestParamInfo<std::string>& way) { return way.param; });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(LineLanes);
-EACH_LANES_WAY_SKIPPED_WITHOUT_LANES(LineLanesWays)
-
-TEST(LineLanesChoice, AWayThatIsNotThereIsRefusedLoudly) {
-    EXPECT_THROW(lanes::choose("sse9"), std::invalid_argument);
-    for (const std::string_view name : lanes::way_names()) {
-        if (lanes::available(name)) continue;
-        EXPECT_THROW(lanes::choose(name), std::invalid_argument) << name;
-    }
-    lanes::choose("none");
-    EXPECT_EQ(lanes::chosen_name(), "none");
-    EXPECT_EQ(lanes::numbers_to_ids(), nullptr);
-    EXPECT_EQ(lanes::ids_to_numbers(), nullptr);
-}
-
-// The whole line stream of a file through one way.
-std::string stream_through(const std::string& way, const std::string& input_path, const std::string& output_path,
-                           bvid::Target target) {
-    lanes::choose(way);
+// The whole line stream of a file through one implementation.
+std::string stream_through(const std::string& implementation, const std::string& input_path,
+                           const std::string& output_path, bvid::Target target) {
+    const each_implementation::Using chosen(implementation);
     std::FILE* const in = std::fopen(input_path.c_str(), "rb");
     std::FILE* const out_file = std::fopen(output_path.c_str(), "wb");
     if (in == nullptr || out_file == nullptr) throw std::runtime_error("cannot open the test's files");
@@ -288,8 +275,9 @@ std::string stream_through(const std::string& way, const std::string& input_path
 }
 
 // Numbers in runs of every length, ids, lines of other shapes and messages
-// among them, across many reads: each way gives what line-by-line gives.
-TEST(LineLanesStream, EachWayWritesWhatLineByLineWrites) {
+// among them, across many reads: each implementation gives what the
+// fallback, line by line, gives.
+TEST(LineLanesStream, EachImplementationWritesWhatLineByLineWrites) {
     std::mt19937_64 random(9);
     std::string text;
     for (int run = 0; run < 4000; ++run) {
@@ -314,11 +302,11 @@ TEST(LineLanesStream, EachWayWritesWhatLineByLineWrites) {
         std::fclose(f);
     }
     for (const bvid::Target target : {bvid::Target::other, bvid::Target::bv, bvid::Target::av}) {
-        const std::string line_by_line = stream_through("none", input, output, target);
+        const std::string line_by_line = stream_through("fallback", input, output, target);
         ASSERT_GT(line_by_line.size(), text.size() / 2);
-        for (const std::string& way : each_lanes_way::with_lanes())
-            EXPECT_TRUE(stream_through(way, input, output, target) == line_by_line)
-                << way << ", target " << static_cast<int>(target);
+        for (const std::string& implementation : each_implementation::available())
+            EXPECT_TRUE(stream_through(implementation, input, output, target) == line_by_line)
+                << implementation << ", target " << static_cast<int>(target);
     }
     std::remove(input.c_str());
     std::remove(output.c_str());

@@ -8,14 +8,14 @@
 
 #include "bvid/parse.h"
 #include "bvid/text.h"
-#include "each_scan.h"
 #include "plain_rewriting.h"
+#include "support/each_implementation.h"
 #include "text_cases.h"
 
 namespace {
 
-class Find : public each_scan::OnEachScan {};
-BVID_ON_EACH_SCAN(Find);
+class Find : public each_implementation::OnEach {};
+BVID_ON_EACH_IMPLEMENTATION(Find);
 
 using bvid::FoundId;
 using bvid::Target;

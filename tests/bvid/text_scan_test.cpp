@@ -1,18 +1,15 @@
 // The wide scans of the text rewriter against the byte loops: every scan
-// the build has (SWAR always, SSE2 where the compiler targets it), on
-// every alignment and stretch.
+// the build has (SWAR always, SSE2 where the compiler targets it, AVX2 where
+// the processor has it too), on every alignment and stretch.
 #include "text_scan.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "text_scan_choice.h"
+#include "bvid/implementation.h"
 
 namespace {
 
@@ -30,48 +27,23 @@ NamedScans named(const char* name) {
     return {name, Scans::find_candidate, Scans::find_high_byte, Scans::skip_double_byte_halves};
 }
 
-// Every scan the build and the processor have, and a note of those missing.
+// Whether the library's implementation of that name runs here.
+bool runs_here(std::string_view name) {
+    for (const bvid::Implementation& implementation : bvid::implementations())
+        if (implementation.name == name) return implementation.available;
+    return false;
+}
+
+// Every scan the build and the processor have.
 std::vector<NamedScans> wide_scans() {
     std::vector<NamedScans> all = {named<detail::SwarScans>("swar")};
 #if BVID_HAVE_SSE2
     all.push_back(named<detail::Sse2Scans>("sse2"));
 #endif
 #if BVID_HAVE_AVX2
-    if (detail::processor_has_avx2()) all.push_back(named<detail::Avx2Scans>("avx2"));
+    if (runs_here("avx2")) all.push_back(named<detail::Avx2Scans>("avx2"));
 #endif
     return all;
-}
-
-// The text walks use the widest scan until a test chooses another; each
-// scan the build and the processor have can be chosen and is then the one
-// in use; any other name, or a scan this machine lacks, is refused loudly
-// and changes nothing.
-TEST(TextScan, EachAvailableScanCanBeChosenAndNoOtherName) {
-    const std::pair<const char*, detail::ScanKind> kinds[] = {{"bytes", detail::ScanKind::bytes},
-                                                              {"swar", detail::ScanKind::swar},
-                                                              {"sse2", detail::ScanKind::sse2},
-                                                              {"avx2", detail::ScanKind::avx2}};
-    for (const auto& [name, kind] : kinds) {
-        if (kind == detail::widest_scan()) {
-            EXPECT_EQ(detail::chosen_text_scan_name(), name) << "the default";
-        }
-    }
-    for (const auto& [name, kind] : kinds) {
-        if (detail::scan_available(kind)) {
-            EXPECT_NO_THROW(detail::choose_text_scan(name));
-            EXPECT_EQ(detail::chosen_text_scan_name(), name);
-            std::printf("scan available: %s\n", name);
-        } else {
-            EXPECT_THROW(detail::choose_text_scan(name), std::invalid_argument) << name;
-            std::printf("scan not available here: %s\n", name);
-        }
-    }
-    detail::choose_text_scan("swar");
-    for (const char* wrong : {"", "AVX2", "sse3", "neon", "bytes ", "widest"}) {
-        EXPECT_THROW(detail::choose_text_scan(wrong), std::invalid_argument) << wrong;
-        EXPECT_EQ(detail::chosen_text_scan_name(), "swar");
-    }
-    for (const auto& scans : wide_scans()) std::printf("wide scan tested against the byte loops: %s\n", scans.name);
 }
 
 // Bytes that matter to the scans, and some that look close to them; in

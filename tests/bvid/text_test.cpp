@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "bvid/id51.h"
-#include "each_scan.h"
 #include "plain_rewriting.h"
+#include "support/each_implementation.h"
 #include "support/known_pairs.h"
 #include "text_cases.h"
 
 namespace {
 
-class Text : public each_scan::OnEachScan {};
-BVID_ON_EACH_SCAN(Text);
+class Text : public each_implementation::OnEach {};
+BVID_ON_EACH_IMPLEMENTATION(Text);
 
 using bvid::Target;
 using bvid::TextEncoding;

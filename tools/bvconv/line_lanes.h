@@ -1,12 +1,10 @@
 // Lines of AV numbers and of BV ids converted eight at a time in the lanes
 // of the processor's vector registers, where it has them: the bulk of a file
 // of identifiers, one a line, is converted without a line-by-line walk.
-// Which way is used is chosen once, from what the processor can do; tests
-// choose each in turn.
+// They run where the library's implementation in use is avx512.
 #pragma once
 
-#include <string_view>
-#include <vector>
+#include <cstddef>
 
 namespace bvconv::lanes {
 
@@ -35,22 +33,9 @@ using NumbersToIds = Run (*)(const char* p, const char* end, char* out, const ch
 // number and the line end.
 using IdsToNumbers = NumbersToIds;
 
-// The conversions in lanes chosen for this processor, nullptr for none
-// (every line is then converted on its own).
+// The conversions in lanes of the library's implementation in use, nullptr
+// for none (every line is then converted on its own).
 [[nodiscard]] NumbersToIds numbers_to_ids() noexcept;
 [[nodiscard]] IdsToNumbers ids_to_numbers() noexcept;
-
-// The names of the ways, the widest first; "none" converts every line on its own.
-[[nodiscard]] std::vector<std::string_view> way_names();
-
-// For tests: use the named way from now on. Throws std::invalid_argument for
-// a name it does not know, and for a way this build or processor lacks.
-void choose(std::string_view name);
-
-// The name of the way in use.
-[[nodiscard]] std::string_view chosen_name() noexcept;
-
-// Whether this build and processor can use the named way.
-[[nodiscard]] bool available(std::string_view name) noexcept;
 
 }  // namespace bvconv::lanes

@@ -464,19 +464,10 @@ BVCONV_AVX512 Run ids_to_numbers(const char* p, const char* end, char* out, cons
     return run;
 }
 
-bool usable() noexcept {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512vbmi2") &&
-           __builtin_cpu_supports("avx512ifma") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-           __builtin_cpu_supports("popcnt");
-}
-
 #else
 
 Run numbers_to_ids(const char* p, const char*, char* out, const char*) noexcept { return {p, out, 0}; }
 Run ids_to_numbers(const char* p, const char*, char* out, const char*) noexcept { return {p, out, 0}; }
-bool usable() noexcept { return false; }
 
 #endif
 

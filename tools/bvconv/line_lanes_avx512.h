@@ -1,17 +1,14 @@
 // Lines of AV numbers and of BV ids converted eight at a time with AVX-512
-// (F, BW, DQ, VL, VBMI, VBMI2 and IFMA). Built on x86-64 with GCC and Clang;
-// elsewhere never usable.
+// (F, BW, DQ, VL, VBMI, VBMI2 and IFMA). Built on x86-64 with GCC and Clang.
 #pragma once
 
 #include "line_lanes.h"
 
 namespace bvconv::lanes::avx512 {
 
-// As NumbersToIds and IdsToNumbers; only where usable() says so.
+// As NumbersToIds and IdsToNumbers; only where the library's avx512
+// implementation is available.
 Run numbers_to_ids(const char* p, const char* end, char* out, const char* full) noexcept;
 Run ids_to_numbers(const char* p, const char* end, char* out, const char* full) noexcept;
-
-// Whether this build has it and this processor (and its system) can run it.
-[[nodiscard]] bool usable() noexcept;
 
 }  // namespace bvconv::lanes::avx512

@@ -2,12 +2,14 @@
 // line from standard input, for scripts and bulk data; with --text, the
 // identifiers inside running text.
 #include <algorithm>
+#include <cstdlib>
 #include <new>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "batch_converter.h"
+#include "bvid/implementation.h"
 #include "bvid/version.h"
 #include "extract.h"
 #include "field_mode.h"
@@ -58,6 +60,23 @@ int print(std::string_view text) {
     }
     const int error = io::write_all(io::output_fd, lines.data(), lines.size());
     return error == 0 ? exit_converted : write_failure(error);
+}
+
+// The library's implementation named by BVID_IMPLEMENTATION, when it is set
+// and not empty; false, with the library's reason and the names available
+// here, for a name that is none or that this machine cannot run.
+bool choose_implementation(std::string& error) {
+    const char* const name = std::getenv("BVID_IMPLEMENTATION");
+    if (name == nullptr || *name == '\0') return true;
+    const bvid::ImplementationChoice choice = bvid::choose_implementation(name);
+    if (!choice.chosen) error = "BVID_IMPLEMENTATION: " + choice.error;
+    return choice.chosen;
+}
+
+// The version, and the implementation in use with the others this machine has.
+std::string version_text() {
+    return "bvconv " + std::string(bvid::version) + "\nimplementation: " + std::string(bvid::active_implementation()) +
+           " (available here: " + bvid::available_implementations() + ")\n";
 }
 
 // The result of reading every input: a failed write is said here.
@@ -141,7 +160,11 @@ int main(int argc, char** argv) {
             return exit_usage;
         }
         if (options.help) return print(bvconv::usage_text);
-        if (options.version) return print("bvconv " + std::string(bvid::version) + "\n");
+        if (!choose_implementation(error)) {
+            say_now(error);
+            return exit_usage;
+        }
+        if (options.version) return print(version_text());
         return run(options);
     } catch (const std::bad_alloc&) {
         // Under a memory limit (ulimit -v) the buffers may not fit: a

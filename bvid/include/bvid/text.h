@@ -54,9 +54,10 @@
 //     bvid::convert_text("\xA4\x42" "av170001", bvid::Target::other, bvid::TextEncoding::big5)
 //     // "\xA4\x42" "BV17x411w7KC"
 //
-// Speed: the rewriter looks at 32, 16 or 8 bytes at a time for the places
-// where an identifier may start, taking the widest scan the processor has
-// (AVX2, SSE2, or 8-byte words anywhere); the results are the same.
+// Speed: the rewriter looks at 32 bytes at a time (avx2, avx512) or 8 (the
+// fallback) for the places where an identifier may start, as the
+// implementation in use does (bvid/implementation.h); the results are the
+// same.
 #pragma once
 
 #include <cstddef>
@@ -184,6 +185,10 @@ private:
 
 // Every identifier of a whole text, in order.
 [[nodiscard]] BVID_API std::vector<FoundId> find_ids(std::string_view text, TextEncoding encoding = TextEncoding::utf8);
+
+// The LF bytes of a text: with the offsets TextFinder gives, the line an
+// identifier stands on (1 + the count before its start).
+[[nodiscard]] BVID_API std::uint64_t count_line_ends(std::string_view text) noexcept;
 
 // The whole text at once (memory: the text and its result).
 [[nodiscard]] BVID_API std::string convert_text(std::string_view text, Target target = Target::other,
