@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -227,6 +228,44 @@ TEST(InPlace, AFileWithTheLongestNameIsRewritten) {
         const Result result = run_with({"-i", file}, "");
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(folder.read(name), "BV17x411w7KC\n");
+        EXPECT_EQ(folder.names(), std::vector<std::string>{name});
+    }
+}
+
+// Runs bvconv with these arguments where /proc is an empty folder, as in a
+// chroot or a minimal container: in a mount namespace of its own (and a
+// user namespace when not root). Nothing where that cannot be made here, or
+// bvconv cannot start without /proc (a sanitizer's runtime reads it).
+std::optional<Result> run_without_proc(const std::vector<std::string>& args) {
+    Launch launch;
+    launch.argv = {"unshare",
+                   geteuid() == 0 ? "--mount" : "--map-root-user",
+                   "--mount",
+                   "sh",
+                   "-c",
+                   "mount -t tmpfs tmpfs /proc && test ! -e /proc/self && exec \"$0\" \"$@\"",
+                   bvconv_test::program()};
+    Launch probe = launch;
+    probe.argv.push_back("--version");
+    if (testing_support::run(probe).exit_status != 0) return std::nullopt;
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    return testing_support::run(launch);
+}
+
+TEST(InPlace, WithoutProcTheNewFileHasANameFromTheStart) {
+    std::vector<std::string> names = longest_names();
+    names.insert(names.begin(), "notes.md");
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        Folder folder;
+        const std::string file = folder.write(name, "av170001\n");
+        const std::optional<Result> result = run_without_proc({"-i", file});
+        if (!result)
+            GTEST_SKIP() << "no mount namespace without /proc here (unshare and mount refused), "
+                            "or bvconv cannot start without /proc";
+        EXPECT_EQ(result->err, "");
+        EXPECT_EQ(result->exit_status, 0);
         EXPECT_EQ(folder.read(name), "BV17x411w7KC\n");
         EXPECT_EQ(folder.names(), std::vector<std::string>{name});
     }

@@ -135,6 +135,11 @@ int take_hidden_name(const std::string& folder, const std::string& base, std::st
     return EEXIST;
 }
 
+#ifdef O_TMPFILE
+// Where the file open as fd shows in /proc, to give it a name by.
+std::string self_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
+#endif
+
 // The file a name stands for: a symbolic link followed to its target.
 std::string resolved(const std::string& name) {
 #ifdef _WIN32
@@ -198,6 +203,13 @@ int NewFile::create(const std::string& folder, const std::string& base, const st
     // A file with no name until it is whole: killed halfway, nothing is left.
     fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    // It is named through /proc/self/fd, which a chroot or a container may
+    // not have mounted: then it has a name from the start.
+    struct stat self {};
+    if (fd_ >= 0 && ::lstat(self_link(fd_).c_str(), &self) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 #endif
     if (fd_ < 0) {
         const int error = take_hidden_name(folder, base, name_, [this](const std::string& name) {
@@ -226,7 +238,7 @@ int NewFile::replace(const std::string& target) {
 #if defined(O_TMPFILE)
     if (name_.empty()) {
         // Named at last, then renamed over the original.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string self = self_link(fd_);
         const int error = take_hidden_name(folder_, base_of(target), name_, [&self](const std::string& name) {
             return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
         });
