@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=("$@")
 if [ ${#packages[@]} -eq 0 ]; then
-  packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev pkg-config liburiparser-dev scdoc groff-base
+  packages=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev pkg-config liburiparser-dev scdoc groff-base mandoc
             python3-dev python3-venv python3-setuptools python3-wheel python3-pybind11 python3-pytest
             python3-numpy python3-mypy python3-pandas python3-dask python3-distributed git libsqlite3-dev sqlite3
             zsh fish)

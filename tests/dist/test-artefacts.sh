@@ -39,6 +39,7 @@ app=$(ls -d "$work"/zip/bvid-*-windows-x86_64)
   || fail "zip holds: $(cd "$app" && ls | tr '\n' ' ')"
 grep -q $'[^\r]$' "$app/README.txt" && fail "README.txt has a line without CRLF"
 grep -q -- '--encoding' "$app/bvconv.html" && grep -q '<html' "$app/bvconv.html" || fail "bvconv.html is no manual"
+sed 's/<[^>]*>//g' "$app/bvconv.html" | bash tests/bvconv/stray_markup.sh || fail "bvconv.html shows markup as text"
 # Nothing beyond what every Windows 10 has: no MinGW runtime DLLs.
 for binary in abtrans.exe bvconv.exe bvid_sqlite.dll; do
   imports=$(x86_64-w64-mingw32-objdump -p "$app/$binary" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z' | sort -u | tr '\n' ' ')
