@@ -64,10 +64,9 @@ replaceOnce(/<style>\/\* @STYLE@ \*\/<\/style>/,
   '<link rel="stylesheet" href="page.css">\n<link rel="stylesheet" href="popup.css">', 'style placeholder');
 replaceOnce(/<script type="module">\/\* @SCRIPT@ \*\/<\/script>/,
   '<script src="bvid.js"></script>\n<script type="module" src="popup.js"></script>', 'script placeholder');
-const pageNames = ['parse', 'encode', 'convertText', 'InvalidIdError'].filter((name) => exportedNames.includes(name));
 const popupScript = `// The offline page's script (web/page/app.js), run in the popup once the
-// library is ready.
-const { ${pageNames.join(', ')} } = await bvidReady;
+// library is ready, with the package's exports as the page has them.
+const { ${exportedNames.join(', ')} } = await bvidReady;
 {
 ${read('app.js', pageDir)}}
 ${read('src/popup.js')}`;

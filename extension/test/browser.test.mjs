@@ -5,7 +5,7 @@
 // the option for links, and no request leaving the loopback server.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { boxText, launch, missingChromium } from './support/browser.mjs';
+import { boxText, launch, missingChromium, until } from './support/browser.mjs';
 import { knownPairs } from './support/data.mjs';
 import { bvid } from './support/module.mjs';
 import { startServer } from './support/server.mjs';
@@ -39,12 +39,12 @@ async function open(url) {
 
 // Waits until the box shows `expected` ("" for no box); returns the text.
 async function boxShows(page, expected, timeout = 10000) {
-  await page.waitForFunction((text) => {
+  await until(page, (text) => {
     const host = document.querySelector('[data-bvid-extension="video-id"]');
     const shown = host?.isConnected ? [...host.shadowRoot.children].filter((child) => child.localName !== 'style')
       .map((child) => child.textContent).join(' ') : '';
     return shown === text;
-  }, expected, { timeout }).catch(() => {});
+  }, expected, { timeout });
   return (await boxText(page)) ?? '';
 }
 
@@ -76,8 +76,9 @@ test('a video page addressed by BV id shows the AV number beside the title, and 
     assert.equal(await boxShows(page, `AV 号 av${av} 复制`), `AV 号 av${av} 复制`, id);
     assert.deepEqual(await boxPlace(page), { before: 'h1.video-title', floating: false });
     await page.locator('[data-bvid-extension="video-id"] button').click();
+    assert.ok(await until(page, () => document.querySelector('[data-bvid-extension="video-id"]').shadowRoot
+      .querySelector('button').textContent === '已复制', null, { timeout: 1400 }), 'the button says it copied');
     assert.equal(await clipboard(), `av${av}`);
-    assert.equal(await page.locator('[data-bvid-extension="video-id"] button').textContent(), '已复制');
     assert.equal(await page.locator('[data-bvid-extension="video-id"] button').getAttribute('aria-label'), '复制AV 号');
     assert.deepEqual(page.errors, []);
     await page.close();
@@ -146,8 +147,8 @@ test('the box follows a change of video by history.pushState, also when the site
     }, 100);
   });
   assert.equal(await boxShows(page, 'AV 号 av1054803170 复制'), 'AV 号 av1054803170 复制');
-  await page.waitForFunction(() => document.querySelector('h1.video-title').nextElementSibling?.dataset.bvidExtension === 'video-id',
-    null, { timeout: 5000 });
+  assert.ok(await until(page, () => document.querySelector('h1.video-title').nextElementSibling?.dataset.bvidExtension === 'video-id',
+    null, { timeout: 5000 }));
   // Back and forward.
   await page.goBack();
   assert.equal(await boxShows(page, 'BV 号 BV18s411f7z1 复制'), 'BV 号 BV18s411f7z1 复制');
@@ -168,7 +169,7 @@ test('the popup is the offline page\'s converter, and works by keyboard', { skip
   assert.equal(await page.evaluate(() => document.body.getBoundingClientRect().width), 416);
   const [av, id] = pairsShown[2];
   await page.keyboard.type(id);
-  await page.waitForFunction((text) => document.getElementById('av').textContent === text, `av${av}`);
+  assert.ok(await until(page, (text) => document.getElementById('av').textContent === text, `av${av}`));
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.copy), 'av');
   await page.keyboard.press('Enter');
@@ -181,15 +182,26 @@ test('the popup is the offline page\'s converter, and works by keyboard', { skip
   await page.locator('#input').focus();
   await page.keyboard.press('Control+A');
   await page.keyboard.type('视频 av170001 和 BV1xx411c7mD');
-  await page.waitForFunction(() => document.getElementById('text-result').textContent === '视频 BV17x411w7KC 和 av2');
+  assert.ok(await until(page, () => document.getElementById('text-result').textContent === '视频 BV17x411w7KC 和 av2'));
   await page.keyboard.press('Tab');
   await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => document.getElementById('text-result').textContent === '视频 BV17x411w7KC 和 BV1xx411c7mD');
+  assert.ok(await until(page, () => document.getElementById('text-result').textContent === '视频 BV17x411w7KC 和 BV1xx411c7mD'));
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.copy), 'text-result');
   await page.keyboard.press('Enter');
   assert.equal(await clipboard(), '视频 BV17x411w7KC 和 BV1xx411c7mD');
+
+  // A long text (the page may hand it to a worker, which the extension's
+  // policy may refuse): converted all the same.
+  await page.bringToFront();
+  await page.evaluate((text) => {
+    const field = document.getElementById('input');
+    field.value = text;
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+  }, '视频 av170001 很好\n'.repeat(10000));
+  assert.ok(await until(page, () => document.getElementById('text-result').textContent.startsWith('视频 BV17x411w7KC 很好\n视频 BV17x411w7KC'),
+    null, { timeout: 20000 }));
   assert.deepEqual(page.errors, []);
   await page.close();
 });
@@ -215,18 +227,18 @@ test('the link option: off by default; on from the options page, by keyboard, th
   await page.close();
 
   const options = await open(`chrome-extension://${browser.extensionId}/options.html`);
-  await options.waitForFunction(() => !document.getElementById('link-forms').disabled);
+  assert.ok(await until(options, () => !document.getElementById('link-forms').disabled));
   assert.equal(await options.locator('#link-forms').isChecked(), false);
   await options.keyboard.press('Tab');
   assert.equal(await options.evaluate(() => document.activeElement.id), 'link-forms');
   await options.keyboard.press('Space');
-  await options.waitForFunction(() => document.getElementById('status').textContent === '已保存。');
+  assert.ok(await until(options, () => document.getElementById('status').textContent === '已保存。'));
   await options.reload();
-  await options.waitForFunction(() => document.getElementById('link-forms').checked);
+  assert.ok(await until(options, () => document.getElementById('link-forms').checked));
 
   page = await open(`https://www.bilibili.com/list?n=${count}`);
-  await page.waitForFunction((expected) => document.querySelectorAll('[data-bvid-extension="link-form"]').length === expected,
-    count, { timeout: 10000 });
+  assert.ok(await until(page, (expected) => document.querySelectorAll('[data-bvid-extension="link-form"]').length === expected,
+    count, { timeout: 10000 }));
   const expected = listIds(count).map((id) => {
     const av = bvid.parse(id);
     return `https://www.bilibili.com/video/${id}/?from=list ${/^av/.test(id) ? bvid.encode(av) : `av${av}`}`;
@@ -238,20 +250,20 @@ test('the link option: off by default; on from the options page, by keyboard, th
     card.innerHTML = '<a class="title" href="/video/BV17x411w7KC">后来加上的视频</a>';
     document.querySelector('.video-list').append(card);
   });
-  await page.waitForFunction(() => document.querySelectorAll('[data-bvid-extension="link-form"]').length === 1001);
+  assert.ok(await until(page, () => document.querySelectorAll('[data-bvid-extension="link-form"]').length === 1001));
   assert.equal((await notes(page)).at(-1), '/video/BV17x411w7KC av170001');
   await page.close();
 
   // A video page: its recommendations, and the box as before.
   page = await open('https://www.bilibili.com/video/BV17x411w7KC/');
-  await page.waitForFunction(() => document.querySelectorAll('[data-bvid-extension="link-form"]').length === 3);
+  assert.ok(await until(page, () => document.querySelectorAll('[data-bvid-extension="link-form"]').length === 3));
   assert.deepEqual(await notes(page), ['/video/BV1xx411c7mD av2', '/video/av706463 BV18s411f7z1',
     'https://www.bilibili.com/video/BV1mH4y1u7UA/?spm=1 av1054803170']);
   assert.equal(await boxShows(page, 'AV 号 av170001 复制'), 'AV 号 av170001 复制');
   await page.close();
 
   await options.locator('#link-forms').press('Space');
-  await options.waitForFunction(() => !document.getElementById('link-forms').checked);
+  assert.ok(await until(options, () => !document.getElementById('link-forms').checked));
   await options.close();
 });
 

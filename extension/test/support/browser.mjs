@@ -94,3 +94,17 @@ export function boxText(page) {
       .map((child) => child.textContent).join(' ') : null;
   });
 }
+
+/**
+ * Waits until fn(arg), evaluated in the page, is true; returns its last
+ * value. (Playwright's waitForFunction polls with code the page's
+ * Content-Security-Policy refuses, and the test pages allow no script.)
+ */
+export async function until(page, fn, arg, { timeout = 10000 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await page.evaluate(fn, arg);
+    if (value || Date.now() > end) return value;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
