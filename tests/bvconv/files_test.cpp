@@ -415,6 +415,44 @@ TEST(InPlace, AReadErrorLeavesTheOriginalWholeAndNoNewFile) {
         EXPECT_EQ(folder.names(), std::vector<std::string>{"f"});
     }
 }
+
+// Another program writes to the file, or puts another file in its place,
+// while bvconv waits for the disk: what it wrote stays, the new file is
+// removed, bvconv says so and the other files are still done.
+TEST(InPlace, AFileChangedWhileItIsRewrittenIsLeftAsItIs) {
+    Folder folder;
+    const std::string file = folder / "notes.md";
+    const std::string times = folder / "times";
+    struct Case {
+        std::string what;
+        std::string command;  // run at bvconv's first flush
+        std::string after;
+    };
+    const Case cases[] = {
+        {"appended to", "echo 'more av170001' >>'" + file + "'", "av170001\nmore av170001\n"},
+        {"written over, its times put back",
+         "touch -r '" + file + "' '" + times + "' && printf av170002 | dd of='" + file +
+             "' conv=notrunc status=none && touch -r '" + times + "' '" + file + "' && rm '" + times + "'",
+         "av170002\n"},
+        {"replaced", "printf 'av170002\\n' >'" + file + ".new' && mv '" + file + ".new' '" + file + "'", "av170002\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        folder.write("notes.md", "av170001\n");
+        folder.write("other.md", "av170001\n");
+        Launch launch;
+        launch.argv = {"-i", file, folder / "other.md"};
+        launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                      {"BVCONV_SHIM_AT_FLUSH", c.command},
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        const Result result = run_bvconv(launch);
+        EXPECT_EQ(result.err, "bvconv: " + file + ": changed while being rewritten: left as it is, run bvconv again\n");
+        EXPECT_EQ(result.exit_status, 1);
+        EXPECT_EQ(folder.read("notes.md"), c.after);
+        EXPECT_EQ(folder.read("other.md"), "BV17x411w7KC\n");
+        EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.md", "other.md"}));
+    }
+}
 #endif
 
 }  // namespace

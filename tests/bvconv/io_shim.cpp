@@ -7,6 +7,9 @@
 // files it opens) work, every later one fails with EIO.
 // BVCONV_SHIM_COUNT_WRITES=FILE: at exit, the number of write calls on
 // standard error is written to FILE.
+// BVCONV_SHIM_AT_FLUSH=COMMAND: the first fsync, fdatasync or syncfs runs
+// the shell command COMMAND before it flushes, as another program writing
+// to a file while bvconv waits for the disk.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -61,6 +65,31 @@ extern "C" ssize_t read(int fd, void* into, size_t size) {
     const size_t length = std::strlen(text) < size ? std::strlen(text) : size;
     std::memcpy(into, text, length);
     return static_cast<ssize_t>(length);
+}
+
+namespace {
+void run_at_first_flush() {
+    const char* command = std::getenv("BVCONV_SHIM_AT_FLUSH");
+    if (command == nullptr) return;
+    const std::string text = command;
+    unsetenv("BVCONV_SHIM_AT_FLUSH");  // not again, nor in the command's own processes
+    if (std::system(text.c_str()) != 0) std::fprintf(stderr, "io_shim: %s failed\n", text.c_str());
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    run_at_first_flush();
+    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"))(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    run_at_first_flush();
+    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"))(fd);
+}
+
+extern "C" int syncfs(int fd) {
+    run_at_first_flush();
+    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "syncfs"))(fd);
 }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {

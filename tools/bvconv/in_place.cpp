@@ -187,8 +187,11 @@ public:
     // number on failure.
     int create(const std::string& folder, const std::string& base, const struct stat& original);
     [[nodiscard]] int fd() const noexcept { return fd_; }
-    // Flushes it to disk and renames it to `target`; an error number on failure.
-    int replace(const std::string& target);
+    // Each an error number on failure: flushes it to disk; gives it a hidden
+    // name beside `target` if it has none yet; renames it to `target`.
+    int flush();
+    int take_name(const std::string& target);
+    int rename_over(const std::string& target);
     void discard() noexcept;
 
 private:
@@ -229,12 +232,15 @@ int NewFile::create(const std::string& folder, const std::string& base, const st
     return 0;
 }
 
-int NewFile::replace(const std::string& target) {
+int NewFile::flush() {
 #ifdef _WIN32
-    if (::_commit(fd_) != 0) return errno;
+    return ::_commit(fd_) == 0 ? 0 : errno;
 #else
-    if (::fsync(fd_) != 0) return errno;
+    return ::fsync(fd_) == 0 ? 0 : errno;
 #endif
+}
+
+int NewFile::take_name(const std::string& target) {
 #if defined(O_TMPFILE)
     if (name_.empty()) {
         // Named at last, then renamed over the original.
@@ -244,7 +250,13 @@ int NewFile::replace(const std::string& target) {
         });
         if (error != 0) return error;
     }
+#else
+    (void)target;
 #endif
+    return 0;
+}
+
+int NewFile::rename_over(const std::string& target) {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return errno;
@@ -297,6 +309,21 @@ private:
     std::set<FileKey> done_;
 };
 
+// Whether the file at `path` is still the one read, as it was: the same
+// file, size, modification and change time. What another program wrote to
+// it, or put in its place, since it was opened would be lost by replacing it.
+bool still_as_read(const std::string& path, const struct stat& read) {
+    struct stat now {};
+    if (::stat(path.c_str(), &now) != 0) return false;
+#ifdef _WIN32
+    return now.st_size == read.st_size && now.st_mtime == read.st_mtime && now.st_ctime == read.st_ctime;
+#else
+    return now.st_dev == read.st_dev && now.st_ino == read.st_ino && now.st_size == read.st_size &&
+           now.st_mtim.tv_sec == read.st_mtim.tv_sec && now.st_mtim.tv_nsec == read.st_mtim.tv_nsec &&
+           now.st_ctim.tv_sec == read.st_ctim.tv_sec && now.st_ctim.tv_nsec == read.st_ctim.tv_nsec;
+#endif
+}
+
 // Closes a descriptor at the end of its scope, or before.
 struct Closer {
     int fd;
@@ -343,7 +370,13 @@ bool InPlace::rewrite(std::string_view name) {
     if (outcome.read_failed) return false;
     if (outcome.write_failed) return fail("cannot write a file in " + folder + ", the file is unchanged", out.error());
     input.close();  // Windows replaces no file that is open
-    if ((error = file.replace(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
+    if ((error = file.flush()) != 0 || (error = file.take_name(path)) != 0)
+        return fail("cannot replace the file, it is unchanged", error);
+    if (!still_as_read(path, original)) {
+        messages_.say("changed while being rewritten: left as it is, run bvconv again");
+        return false;
+    }
+    if ((error = file.rename_over(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
     // What a later name of the same file leads to.
     struct stat now {};
     if (::stat(path.c_str(), &now) == 0)
