@@ -58,8 +58,9 @@ export WINEDEBUG=-all WINEPREFIX=$work/wine
 # compiled into a folder of this test's own (LOCPATH), not installed.
 export LOCPATH=$work/locales
 mkdir "$LOCPATH"
-localedef -i zh_CN -f UTF-8 "$LOCPATH/zh_CN.UTF-8" 2>/dev/null || true
-localedef -i hi_IN -f UTF-8 "$LOCPATH/hi_IN.UTF-8" 2>/dev/null || true
+for locale in zh_CN hi_IN zh_TW ja_JP ko_KR en_US; do
+  localedef -i $locale -f UTF-8 "$LOCPATH/$locale.UTF-8" 2>/dev/null || true
+done
 code_page() {  # the ANSI code page Wine gives programs under LC_ALL=$1
   LC_ALL=$1 "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
     tr -d '\r' | awk '$1 == "ACP" { print $3 }'
@@ -96,6 +97,42 @@ text_case "bvconv.exe --text under code page 936: GBK" zh_CN.UTF-8 no
 text_case "bvconv.exe --text under code page 65001: UTF-8" hi_IN.UTF-8 yes
 text_case "bvconv.exe --text --encoding=utf-8 under code page 936" zh_CN.UTF-8 yes --encoding=utf-8
 text_case "bvconv.exe --text --encoding=gbk under code page 65001" hi_IN.UTF-8 no --encoding=gbk
+
+# README.txt's table of code pages and character sets is bvconv.html's, and
+# it is what bvconv.exe does: under each code page (a locale that gives it),
+# a line of bytes that each character set reads differently gets the
+# message bvconv.exe gives with --encoding= the table's character set.
+readme_code_pages=$(tr -d '\r' <"$app/README.txt" | awk '
+  $1 == "code" && $2 == "page" && $3 ~ /^[0-9]+$/ && NF == 4 { print $3, tolower($4) }
+  $1 == "any" && $2 == "other" && NF == 3 { print "other", tolower($3) }' | sort)
+manual_code_pages=$(sed 's/<[^>]*>//g' "$app/bvconv.html" | tr '\n' ' ' | tr -s ' ' |
+  sed -n 's/.*On Windows the ANSI code page decides: \([^.]*\)\..*/\1/p' | tr ',' '\n' |
+  sed 's/^ *//; s/^any other /other /' | tr 'A-Z' 'a-z' | sort)
+[ -n "$readme_code_pages" ] && [ "$readme_code_pages" = "$manual_code_pages" ] ||
+  fail "README.txt's code pages ($(echo $readme_code_pages)) are not bvconv.html's ($(echo $manual_code_pages))"
+locale_of_code_page() {
+  case $1 in 936) echo zh_CN.UTF-8 ;; 950) echo zh_TW.UTF-8 ;; 932) echo ja_JP.UTF-8 ;; 949) echo ko_KR.UTF-8 ;;
+    other) echo en_US.UTF-8 ;; esac
+}
+printf '\x81\x30\x84\x36 \xa4\x42 \xb1 \xc7\xd1 \xa1\x40 \x81\x90 \xe8\xa7\x86\r\n' >"$work/charsets.in"
+: >"$work/charsets.references"
+while read -r code_page charset <&3; do
+  locale=$(locale_of_code_page "$code_page")
+  [ -n "$locale" ] || { fail "README.txt: no locale known here for code page $code_page"; continue; }
+  given=$(code_page "$locale") || true
+  if [ "$code_page" = other ]; then
+    grep -q "^$given " <<<"$readme_code_pages" && fail "$locale gives code page $given, which is not any other"
+  else
+    [ "$given" = "$code_page" ] || { fail "Wine under $locale does not give code page $code_page"; continue; }
+  fi
+  # (Exit status 1 for the line, which is no id.)
+  LC_ALL=$locale bvconv --encoding="$charset" <"$work/charsets.in" 2>"$work/charset.expected" >/dev/null || true
+  LC_ALL=$locale bvconv <"$work/charsets.in" 2>"$work/charset.out" >/dev/null || true
+  expect "README.txt: under code page $code_page bvconv.exe reads $charset" "$work/charset.expected" "$work/charset.out"
+  echo "$charset $(md5sum <"$work/charset.expected")" >>"$work/charsets.references"
+done 3<<<"$readme_code_pages"
+[ -z "$(sort -u "$work/charsets.references" | cut -d' ' -f2 | sort | uniq -d)" ] ||
+  fail "the test line does not tell README.txt's character sets apart"
 
 # abtrans.exe: its transcripts, GBK with CRLF. A program without a console
 # gets no console code page under Wine, so abtrans writes GBK under both
