@@ -1,8 +1,13 @@
 // npm run bench: what the content script adds to the load of a video page
 // with 1,000 links, in Debian's Chromium with the built extension
-// (build/chromium). The same page is loaded from the site's address, where
-// the content script runs, and from another host name, where it does not;
-// in pairs, the order alternating, each load in a new tab. Per load:
+// (build/chromium). The same page is loaded under three host names, in
+// turns whose order rotates, each load in a new tab:
+//   ours   the site's (www.bilibili.com): the extension's content script runs;
+//   empty  another, where a second extension runs an empty content script:
+//          what the browser spends on any content script (its world, its
+//          extension API);
+//   none   another, where no content script runs.
+// Per load:
 //   load    navigation start to the end of the load event (ms);
 //   main    the page's main-thread task time (CDP Performance.getMetrics
 //           TaskDuration) from before the navigation until a second after
@@ -11,11 +16,14 @@
 //   script  the JavaScript part of it (ScriptDuration; the page itself runs
 //           none: its policy allows no script).
 // Nothing looks into the page until the second is over, so the benchmark's
-// own calls weigh the same on both sides; a load with the content script
-// counts only if the box (and with the option on, the notes) showed.
-// Printed: medians with min-max of each and of the paired differences, with
-// the option for links off (as installed) and on.
+// own calls weigh the same everywhere; a load counts only if the box (and
+// with the option on, the notes) showed where they should.
+// Printed: medians with min-max, and of the paired differences, with the
+// option for links off (as installed) and on.
 // Usage: npm run bench [-- ROUNDS]   (default 21)
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { launch } from '../test/support/browser.mjs';
 import { bvid } from '../test/support/module.mjs';
 import { startServer } from '../test/support/server.mjs';
@@ -24,20 +32,29 @@ const rounds = Number(process.argv[2] ?? 21);
 const links = 1000;
 const listIds = (count) => Array.from({ length: count }, (_, index) => (index % 2 ? `av${1000 + index}` : bvid.encode(5000 + index)));
 const path = `/video/BV17x411w7KC/?links=${links}`;
-const withScript = `https://www.bilibili.com${path}`;
-const withoutScript = `https://plain.example.test${path}`;
+const urls = {
+  ours: `https://www.bilibili.com${path}`,
+  empty: `https://plain.example.test${path}`,
+  none: `https://news.example.test${path}`,
+};
 
+const emptyExtension = mkdtempSync(join(tmpdir(), 'bvid-bench-empty-'));
+writeFileSync(join(emptyExtension, 'manifest.json'), JSON.stringify({
+  manifest_version: 3, name: 'empty content script', version: '1',
+  content_scripts: [{ matches: ['https://plain.example.test/*'], js: ['empty.js'] }],
+}));
+writeFileSync(join(emptyExtension, 'empty.js'), '\n');
 const server = await startServer({ listIds });
-const browser = await launch(server);
+const browser = await launch(server, { otherExtensions: [emptyExtension] });
 
-async function load(url, linkForms) {
+async function load(which, linkForms) {
   const page = await browser.context.newPage();
   const session = await browser.context.newCDPSession(page);
   await session.send('Performance.enable');
   const metrics = async () => Object.fromEntries((await session.send('Performance.getMetrics')).metrics
     .map((metric) => [metric.name, metric.value]));
   const before = await metrics();
-  await page.goto(url, { waitUntil: 'load' });
+  await page.goto(urls[which], { waitUntil: 'load' });
   await page.waitForTimeout(1000);
   const after = await metrics();
   const { load: loadTime, shown } = await page.evaluate(() => ({
@@ -47,8 +64,8 @@ async function load(url, linkForms) {
   }));
   await session.detach();
   await page.close();
-  const expected = url === withScript ? [1, linkForms ? links + 3 : 0] : [0, 0];
-  if (shown.join() !== expected.join()) throw new Error(`${url}: the page shows ${shown}, not ${expected}: a second was not enough`);
+  const expected = which === 'ours' ? [1, linkForms ? links + 3 : 0] : [0, 0];
+  if (shown.join() !== expected.join()) throw new Error(`${which}: the page shows ${shown}, not ${expected}: a second was not enough`);
   return {
     load: loadTime,
     main: (after.TaskDuration - before.TaskDuration) * 1000,
@@ -65,22 +82,24 @@ const figure = (values) => `${median(values).toFixed(1)} (${Math.min(...values).
 
 async function measure(linkForms) {
   await browser.worker.evaluate((on) => saveOption('linkForms', on), linkForms);
+  const kinds = Object.keys(urls);
   // One load of each first, not counted: the first tabs pay for starting up.
-  await load(withScript, linkForms);
-  await load(withoutScript, linkForms);
-  const results = { with: [], without: [] };
+  for (const which of kinds) await load(which, linkForms);
+  const results = Object.fromEntries(kinds.map((which) => [which, []]));
   for (let round = 0; round < rounds; ++round) {
-    const order = round % 2 ? ['without', 'with'] : ['with', 'without'];
-    for (const which of order) results[which].push(await load(which === 'with' ? withScript : withoutScript, linkForms));
+    for (let turn = 0; turn < kinds.length; ++turn) {
+      const which = kinds[(round + turn) % kinds.length];
+      results[which].push(await load(which, linkForms));
+    }
   }
-  console.log(`\nThe option for links ${linkForms ? 'on' : 'off'}: ${rounds} pairs, medians (min to max), ms`);
-  console.log('| | with the content script | without | paired difference |');
-  console.log('|---|---|---|---|');
+  console.log(`\nThe option for links ${linkForms ? 'on' : 'off'}: ${rounds} rounds, medians (min to max), ms`);
+  console.log('| | ours | empty | none | ours - none | empty - none | ours - empty |');
+  console.log('|---|---|---|---|---|---|---|');
   for (const metric of ['load', 'main', 'script']) {
-    const withValues = results.with.map((result) => result[metric]);
-    const withoutValues = results.without.map((result) => result[metric]);
-    const differences = withValues.map((value, index) => value - withoutValues[index]);
-    console.log(`| ${metric} | ${figure(withValues)} | ${figure(withoutValues)} | ${figure(differences)} |`);
+    const values = Object.fromEntries(kinds.map((which) => [which, results[which].map((result) => result[metric])]));
+    const difference = (a, b) => values[a].map((value, index) => value - values[b][index]);
+    console.log(`| ${metric} | ${kinds.map((which) => figure(values[which])).join(' | ')} | ${figure(difference('ours', 'none'))} | `
+      + `${figure(difference('empty', 'none'))} | ${figure(difference('ours', 'empty'))} |`);
   }
 }
 
@@ -92,4 +111,5 @@ try {
   await browser.worker.evaluate(() => saveOption('linkForms', false)).catch(() => {});
   await browser.close();
   await server.close();
+  rmSync(emptyExtension, { recursive: true, force: true });
 }

@@ -27,13 +27,14 @@ extensionApi.contextMenus.onClicked.addListener(convertSelection);
 
 extensionApi.runtime.onMessage.addListener((message, sender, sendResponse) => {
   if (sender.id !== extensionApi.runtime.id || message?.type !== 'lookup') return false;
-  lookUp(message.ids).then(sendResponse, (error) => sendResponse({ error: String(error) }));
+  lookUp(message.ids, message.texts === true).then(sendResponse, (error) => sendResponse({ error: String(error) }));
   return true;  // the answer comes later
 });
 
 // Both forms of each id the content script found in an address (null for
-// one that is no id), and the options it follows.
-async function lookUp(ids) {
+// one that is no id), the options it follows, and when asked the words of
+// its box.
+async function lookUp(ids, withTexts) {
   if (!Array.isArray(ids) || ids.length > lookupLimit) throw new TypeError(`a lookup is a list of at most ${lookupLimit} ids`);
   const { parse, encode, InvalidIdError } = await bvidReady;
   const forms = ids.map((id) => {
@@ -46,7 +47,14 @@ async function lookUp(ids) {
       throw error;
     }
   });
-  return { forms, options: await readOptions() };
+  return { forms, options: await readOptions(), texts: withTexts ? boxTexts() : undefined };
+}
+
+function boxTexts() {
+  const say = (name, ...substitutions) => extensionApi.i18n.getMessage(name, substitutions);
+  const texts = Object.fromEntries(['avNumber', 'bvId', 'copy', 'copied', 'copyFailed'].map((name) => [name, say(name)]));
+  texts.copyForm = { avNumber: say('copyWhat', texts.avNumber), bvId: say('copyWhat', texts.bvId) };
+  return texts;
 }
 
 // The menu item: converts every AV number and BV id in the selection,

@@ -6,7 +6,6 @@
 // Content-Security-Policy does not matter.
 (() => {
   const extensionApi = globalThis.browser ?? globalThis.chrome;
-  const say = (name, ...substitutions) => extensionApi.i18n.getMessage(name, substitutions);
   // The id in the address of a video page: /video/BV17x411w7KC or /video/av170001.
   const videoPath = /^\/video\/(av[0-9]+|bv[0-9a-z]{10})(?:\/|$)/i;
   const siteHost = /(?:^|\.)bilibili\.com$/;
@@ -19,14 +18,17 @@
   // Ids in one lookup of links.
   const lookupSize = 1000;
 
-  const box = makeBox();
+  let box = null;            // made when first shown
   let addressSeen = null;   // location.href when last looked at
   let idShown;              // the id the box is for (null: no video page)
   let latestLookup = 0;     // answers to older lookups are dropped
   let linkFormsOn = false;
 
-  function lookUp(ids) {
-    return extensionApi.runtime.sendMessage({ type: 'lookup', ids })
+  // The background's answer: each id's two forms, the options, and with
+  // `texts` the box's words in the browser's language (asked of the
+  // background, so that a page without a video pays nothing for them).
+  function lookUp(ids, texts = false) {
+    return extensionApi.runtime.sendMessage({ type: 'lookup', ids, texts })
       .then((answer) => (answer && !answer.error ? answer : null), () => null);
   }
 
@@ -44,9 +46,11 @@
 
   async function showFormOf(id) {
     const lookup = ++latestLookup;
-    box.wanted = false;
-    box.host.remove();
-    const answer = await lookUp(id === null ? [] : [id]);
+    if (box) {
+      box.wanted = false;
+      box.host.remove();
+    }
+    const answer = await lookUp(id === null ? [] : [id], id !== null && box === null);
     if (lookup !== latestLookup || answer === null) return;
     if (answer.options.linkForms && !linkFormsOn) {
       linkFormsOn = true;
@@ -54,8 +58,9 @@
     }
     const forms = id === null ? null : answer.forms[0];
     if (!forms) return;
+    box ??= makeBox(answer.texts);
     const addressHasAv = /^av/i.test(id);
-    box.show(say(addressHasAv ? 'bvId' : 'avNumber'), addressHasAv ? forms.bv : forms.av);
+    box.show(addressHasAv ? 'bvId' : 'avNumber', addressHasAv ? forms.bv : forms.av);
     box.wanted = true;
     placeSoon();
   }
@@ -66,7 +71,7 @@
   }
 
   function placeBox() {
-    if (!box.wanted) return;
+    if (!box?.wanted) return;
     const title = titleSelectors.map((selector) => document.querySelector(selector)).find(Boolean);
     if (title) {
       box.host.classList.remove('floating');
@@ -77,7 +82,7 @@
     }
   }
 
-  function makeBox() {
+  function makeBox(texts) {
     const host = document.createElement('span');
     host.dataset.bvidExtension = 'video-id';
     const shadow = host.attachShadow({ mode: 'open' });
@@ -99,20 +104,21 @@
     const value = document.createElement('code');
     const button = document.createElement('button');
     button.type = 'button';
-    button.textContent = say('copy');
+    button.textContent = texts.copy;
     button.addEventListener('click', async () => {
       const copied = await navigator.clipboard.writeText(value.textContent).then(() => true, () => false);
-      button.textContent = say(copied ? 'copied' : 'copyFailed');
-      setTimeout(() => { button.textContent = say('copy'); }, 1500);
+      button.textContent = copied ? texts.copied : texts.copyFailed;
+      setTimeout(() => { button.textContent = texts.copy; }, 1500);
     });
     shadow.append(style, label, value, button);
     return {
       host,
       wanted: false,
-      show(what, text) {
-        label.textContent = what;
+      // form: 'avNumber' or 'bvId'
+      show(form, text) {
+        label.textContent = texts[form];
         value.textContent = text;
-        button.setAttribute('aria-label', say('copyWhat', what));
+        button.setAttribute('aria-label', texts.copyForm[form]);
       },
     };
   }

@@ -31,17 +31,19 @@ export function extensionCopy(change) {
 }
 
 /**
- * Launches Chromium with the extension in `extensionDir` (none when null).
+ * Launches Chromium with the extension in `extensionDir` (none when null),
+ * and those in `otherExtensions`.
  * Returns { context, worker, extensionId, outside, close }: `outside` lists
  * every request for anything but the loopback server's pages and the
  * extension's own files.
  */
-export async function launch(server, { extensionDir = builtExtension, language = 'zh-CN' } = {}) {
+export async function launch(server, { extensionDir = builtExtension, otherExtensions = [], language = 'zh-CN' } = {}) {
   const { chromium } = await import('playwright-core');
   const profile = mkdtempSync(join(tmpdir(), 'bvid-extension-profile-'));
   const rules = [...server.hosts.map((host) => `MAP ${host} 127.0.0.1:${server.port}`),
     `MAP ${server.insecure.host} 127.0.0.1:${server.insecure.port}`, 'MAP * ~NOTFOUND'].join(', ');
-  const extensionArgs = extensionDir ? [`--disable-extensions-except=${extensionDir}`, `--load-extension=${extensionDir}`] : [];
+  const extensions = [...(extensionDir ? [extensionDir] : []), ...otherExtensions].join(',');
+  const extensionArgs = extensions ? [`--disable-extensions-except=${extensions}`, `--load-extension=${extensions}`] : [];
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: chromiumPath,
     headless: true,
