@@ -4,6 +4,7 @@
 // documentation and the types, and pickle by reference.
 #include "bvid/id51.h"
 #include "bvid/version.h"
+#include "exception_state.h"
 #include "many.h"
 #include "python_api.h"
 #include "python_text.h"
@@ -23,31 +24,46 @@ bvid_python::OnError mode_of(py::handle errors) {
 
 Reading reading_of(bool any_form) { return any_form ? Reading::any_form : Reading::bv_id; }
 
+// The function, made to ready the calling thread's exception state before
+// anything else (exception_state.h says why).
+template <typename Result, typename... Arguments>
+auto state_readied(Result (*function)(Arguments...)) {
+    return [function](Arguments... arguments) -> Result {
+        bvid_python::ready_exception_state();
+        return function(arguments...);
+    };
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_bvid, m) {
+    bvid_python::ready_exception_state();  // of the importing thread
     m.doc() = "The conversions of the package bvid; use them through bvid.";
     m.attr("MAX_AID") = py::int_(bvid::max_av);
     m.attr("VERSION") = bvid::version;
 
-    m.def("encode", [](py::handle aid) { return bvid_python::encode(aid.ptr()); });
-    m.def("decode", [](py::handle bvid) { return bvid_python::decode(bvid.ptr()); });
-    m.def("parse", [](py::handle text) { return bvid_python::parse(text.ptr()); });
-    m.def("encode_list",
-          [](py::handle aids, py::handle errors) { return bvid_python::encode_list(aids.ptr(), mode_of(errors)); });
-    m.def("decode_list", [](py::handle texts, py::handle errors, bool any_form) {
-        return bvid_python::decode_list(texts.ptr(), mode_of(errors), reading_of(any_form));
-    });
-    m.def("encode_array", [](py::handle aids, py::handle mask, py::handle errors) {
-        return bvid_python::encode_array(aids.ptr(), mask.ptr(), mode_of(errors));
-    });
-    m.def("decode_array", [](py::handle texts, py::handle mask, py::handle errors, bool any_form) {
-        return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form));
-    });
-    m.def("convert_line",
-          [](py::handle text, py::handle to) { return bvid_python::convert_line(text.ptr(), to.ptr()); });
-    m.def("find_all",
-          [](py::handle text, py::handle found_type) { return bvid_python::find_all(text.ptr(), found_type.ptr()); });
-    m.def("convert_text",
-          [](py::handle text, py::handle to) { return bvid_python::convert_text(text.ptr(), to.ptr()); });
+    m.def("encode", state_readied(+[](py::handle aid) { return bvid_python::encode(aid.ptr()); }));
+    m.def("decode", state_readied(+[](py::handle bvid) { return bvid_python::decode(bvid.ptr()); }));
+    m.def("parse", state_readied(+[](py::handle text) { return bvid_python::parse(text.ptr()); }));
+    m.def("encode_list", state_readied(+[](py::handle aids, py::handle errors) {
+              return bvid_python::encode_list(aids.ptr(), mode_of(errors));
+          }));
+    m.def("decode_list", state_readied(+[](py::handle texts, py::handle errors, bool any_form) {
+              return bvid_python::decode_list(texts.ptr(), mode_of(errors), reading_of(any_form));
+          }));
+    m.def("encode_array", state_readied(+[](py::handle aids, py::handle mask, py::handle errors) {
+              return bvid_python::encode_array(aids.ptr(), mask.ptr(), mode_of(errors));
+          }));
+    m.def("decode_array", state_readied(+[](py::handle texts, py::handle mask, py::handle errors, bool any_form) {
+              return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form));
+          }));
+    m.def("convert_line", state_readied(+[](py::handle text, py::handle to) {
+              return bvid_python::convert_line(text.ptr(), to.ptr());
+          }));
+    m.def("find_all", state_readied(+[](py::handle text, py::handle found_type) {
+              return bvid_python::find_all(text.ptr(), found_type.ptr());
+          }));
+    m.def("convert_text", state_readied(+[](py::handle text, py::handle to) {
+              return bvid_python::convert_text(text.ptr(), to.ptr());
+          }));
 }
