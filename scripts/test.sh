@@ -14,7 +14,7 @@ command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
 (cd web && npm ci --no-audit --no-fund && npm run build && BVCONV="$PWD/../build/bvconv" npm test)
 # The browser extension (extension/): built from the package's module just
 # built (web/dist/bvid.js) and the page's sources, and tested in Chromium
-# with the extension loaded; Chromium's own languages for the extension's
-# Chinese, openssl for the test server's certificate.
-scripts/install-deps.sh chromium-l10n openssl
+# and Firefox with the extension loaded; Chromium's own languages for the
+# extension's Chinese, openssl for the test server's certificate.
+scripts/install-deps.sh chromium-l10n firefox-esr openssl
 (cd extension && npm ci --no-audit --no-fund && npm run build && npm test)
