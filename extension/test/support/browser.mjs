@@ -19,14 +19,17 @@ export const builtExtension = new URL('../../build/chromium/', import.meta.url).
 process.env.PW_EXPERIMENTAL_SERVICE_WORKER_NETWORK_EVENTS = '1';
 
 /**
- * A copy of the built extension with changes to its manifest, for a test
- * that needs what a user's action grants (see menu.test.mjs).
+ * A copy of the built extension with changes to its manifest and its files
+ * ({ name: (text) => text }), for tests of what only a user's action or
+ * another browser gives (see copy.test.mjs).
  */
-export function extensionCopy(change) {
+export function extensionCopy(changeManifest, changeFiles = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'bvid-extension-copy-'));
   cpSync(builtExtension, dir, { recursive: true });
-  const manifestPath = join(dir, 'manifest.json');
-  writeFileSync(manifestPath, JSON.stringify(change(JSON.parse(readFileSync(manifestPath, 'utf8'))), null, 2));
+  const change = { 'manifest.json': (text) => JSON.stringify(changeManifest(JSON.parse(text)), null, 2), ...changeFiles };
+  for (const [name, changeText] of Object.entries(change)) {
+    writeFileSync(join(dir, name), changeText(readFileSync(join(dir, name), 'utf8')));
+  }
   return dir;
 }
 

@@ -1,16 +1,21 @@
-// The context-menu item, in English, through the extension's own code path:
-// the service worker's click handler (convertSelection) called as the
-// browser calls it, with the menu's info and the tab. A browser menu cannot
-// be clicked in a test, and a click is what grants activeTab on the page;
-// so the extension here is a copy of the build whose manifest grants the
-// test's other site (news.example.test) as host permission instead, which
-// lets the handler into that page as the click would (and into a page of
-// a site without https, insecure.example.test). plain.example.test stays
-// ungranted: a page the extension may not enter.
+// Tests on a copy of the build (build/chromium) changed for what a test
+// cannot otherwise do, in Chromium, in English.
+//
+// The context-menu item, through the extension's own code path: the service
+// worker's click handler (convertSelection) called as the browser calls it,
+// with the menu's info and the tab. A browser menu cannot be clicked in a
+// test, and a click is what grants activeTab on the page; so the copy's
+// manifest grants the test's other site (news.example.test) as host
+// permission instead, which lets the handler into that page as the click
+// would (and into a page of a site without https, insecure.example.test).
+// plain.example.test stays ungranted: a page the extension may not enter.
+//
+// The content script as in a browser without the Navigation API: the copy's
+// content script finds no `navigation`.
 import assert from 'node:assert/strict';
 import { rmSync } from 'node:fs';
 import { after, before, test } from 'node:test';
-import { extensionCopy, launch, missingChromium } from './support/browser.mjs';
+import { boxText, extensionCopy, launch, missingChromium, until } from './support/browser.mjs';
 import { knownPairs } from './support/data.mjs';
 import { bvid } from './support/module.mjs';
 import { startServer } from './support/server.mjs';
@@ -22,7 +27,8 @@ let extensionDir;
 before(async () => {
   if (skip) return;
   server = await startServer({ listIds: () => [] });
-  extensionDir = extensionCopy((manifest) => ({ ...manifest, host_permissions: ['https://news.example.test/*', 'http://insecure.example.test/*'] }));
+  extensionDir = extensionCopy((manifest) => ({ ...manifest, host_permissions: ['https://news.example.test/*', 'http://insecure.example.test/*'] }),
+    { 'content.js': (code) => `Object.defineProperty(globalThis, 'navigation', { value: undefined });\n${code}` });
   browser = await launch(server, { extensionDir, language: 'en-US' });
   await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: 'https://news.example.test' });
 });
@@ -113,5 +119,19 @@ test('a page without https, where there is no clipboard API: copied the older wa
   await reader.goto('https://news.example.test/article');
   assert.equal(await reader.evaluate(() => navigator.clipboard.readText()), bvid.convertText(selectionText));
   await reader.close();
+  await page.close();
+});
+
+test('without the Navigation API, the box follows history.pushState all the same (by looking at the address)', { skip }, async () => {
+  const page = await browser.context.newPage();
+  const shows = (id) => until(page, (text) => document.querySelector('[data-bvid-extension="video-id"]')?.shadowRoot
+    .querySelector('code').textContent === text, id, { timeout: 5000 });
+  await page.goto('https://www.bilibili.com/video/BV17x411w7KC/');
+  assert.ok(await shows('av170001'));
+  assert.equal(await boxText(page), 'AV number av170001 Copy');
+  await page.evaluate(() => history.pushState({}, '', '/video/av706463'));
+  assert.ok(await shows('BV18s411f7z1'));
+  await page.evaluate(() => history.back());
+  assert.ok(await shows('av170001'));
   await page.close();
 });
