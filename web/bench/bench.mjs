@@ -8,7 +8,10 @@
 //     npm run bench                      # both parts, texts of 10 M code units
 //     npm run bench -- --kinds           # only the texts of one kind
 //     npm run bench -- --kinds --large   # those at 100 M too (needs some 2 GB)
+//     npm run bench -- --builds a/bvid.js b/bvid.js   # builds of the package side by side
 import { execFileSync } from 'node:child_process';
+import { resolve } from 'node:path';
+import { pathToFileURL } from 'node:url';
 import { convertText, decode, encode } from 'bvid';
 
 // ---- Plain JavaScript: the 51-bit scheme on Numbers ----
@@ -176,6 +179,39 @@ const text = makeText(10 * 1000 * 1000);
 const count = 1000 * 1000;
 const aids = Float64Array.from({ length: count }, randomAid);
 const ids = Array.from(aids, plainEncode);
+
+// ---- Builds side by side ----
+// The same calls through each build of the package named (dist/bvid.js of
+// builds with other compiler options, copied aside), in an order that turns
+// round by round; medians with min-max, and the median of the per-round
+// ratios to the first build.
+const buildsAt = process.argv.indexOf('--builds');
+if (buildsAt >= 0) {
+  const paths = process.argv.slice(buildsAt + 1);
+  const builds = await Promise.all(paths.map((path) => import(pathToFileURL(resolve(path)).href)));
+  const calls = [
+    [`convertText, ${(Buffer.byteLength(text) / 1e6).toFixed(0)} MB`, (build) => build.convertText(text)],
+    [`encode x ${count}`, (build) => everyEncoded(build.encode)],
+    [`decode x ${count}`, (build) => everyDecoded(build.decode)],
+  ];
+  console.log(`node ${process.version}, ${rounds} rounds, interleaved; median (min-max), and per round / the first build`);
+  for (const [name, call] of calls) {
+    const results = builds.map((build) => call(build));
+    if (results.some((result) => result !== results[0])) throw new Error(`${name}: the builds disagree`);
+    const times = builds.map(() => []);
+    for (let round = 0; round < rounds; ++round) {
+      for (let i = 0; i < builds.length; ++i) {
+        const which = (i + round) % builds.length;
+        times[which].push(time(() => call(builds[which]))[0]);
+      }
+    }
+    paths.forEach((path, which) => {
+      const ratios = times[which].map((t, round) => t / times[0][round]);
+      console.log(`${name.padEnd(24)} ${path.padEnd(40)} ${minMax(times[which], 1).padStart(24)} ms  ${minMax(ratios, 2)}`);
+    });
+  }
+  process.exit(0);
+}
 
 console.log(`node ${process.version}, ${rounds} rounds, interleaved; median (interquartile range)`);
 console.log(`${''.padEnd(28)} ${'plain JavaScript'.padEnd(28)}  ${'bvid'.padEnd(28)}  plain/bvid`);

@@ -14,14 +14,9 @@ const wasmBase64 = '@WASM_BASE64@';
 
 let heapBuffer = null;
 let heapBytes = null;
+// The module's only calls out: its memory grew, and abort.
 const wasi = {
   proc_exit(code) { throw new Error(`bvid: the WebAssembly module stopped (${code})`); },
-  environ_sizes_get(countAt, sizeAt) {  // an empty environment
-    new DataView(wasm.memory.buffer).setUint32(countAt, 0, true);
-    new DataView(wasm.memory.buffer).setUint32(sizeAt, 0, true);
-    return 0;
-  },
-  environ_get() { return 0; },
 };
 const { instance } = await WebAssembly.instantiate(
   Uint8Array.from(atob(wasmBase64), (c) => c.charCodeAt(0)),

@@ -46,3 +46,23 @@ test('its types pass tsc --strict on an example, and refuse wrong calls', () => 
   execFileSync(process.execPath, [tsc, '--strict', '--noEmit', '--target', 'es2022', '--module', 'nodenext',
     '--moduleResolution', 'nodenext', '--lib', 'es2022,dom', join(project, 'example.ts')], { cwd: project, encoding: 'utf8' });
 });
+
+// The module inside, from the installed package's code.
+function installedModule() {
+  const code = readFileSync(join(project, 'node_modules', 'bvid', 'dist', 'bvid.js'), 'utf8');
+  return Buffer.from(/^const wasmBase64 = '([A-Za-z0-9+/=]+)';$/m.exec(code)[1], 'base64');
+}
+
+test('its WebAssembly stays within its size and imports no C library I/O', () => {
+  // What the module takes now, with a little room. Three quarters of it are
+  // the library's look-up tables (the four digits of every number below
+  // 10,000, the weight of every byte in each symbol's place, every pair of
+  // symbols); -Os and -Oz saved a twentieth and made encode 2x and decode 4x
+  // slower (npm run bench -- --builds).
+  const limit = 88 * 1024;
+  const bytes = installedModule();
+  assert.ok(bytes.length <= limit, `${bytes.length} bytes, above ${limit}`);
+  // Streams, locales or stdio would bring calls to WASI's files and environment.
+  const imports = WebAssembly.Module.imports(new WebAssembly.Module(bytes)).map(({ module, name }) => `${module}.${name}`);
+  assert.deepEqual(imports.sort(), ['env.emscripten_notify_memory_growth', 'wasi_snapshot_preview1.proc_exit']);
+});
