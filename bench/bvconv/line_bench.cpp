@@ -1,6 +1,7 @@
-// bvconv's work for one line, without reading or writing: eight lines at a
-// time in lanes (where the processor has them), the per-line fast path for
-// a bare id or number, and the general parser they fall back to.
+// bvconv's work for one line, without reading or writing: the library's
+// LineConverter on a block of lines of one kind, on each implementation
+// this machine has (eight at a time where it can, else line by line), and
+// the general parser that other lines go through.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -9,8 +10,8 @@
 
 #include "batch_converter.h"
 #include "bvid/id51.h"
-#include "fast_lines.h"
-#include "line_lanes.h"
+#include "bvid/implementation.h"
+#include "bvid/lines.h"
 
 namespace {
 
@@ -31,45 +32,22 @@ std::string lines_of(bool ids, const char* prefix) {
     return text;
 }
 
-void run_fast(benchmark::State& state, const std::string& text) {
-    std::string input = text + std::string(bvconv::fast::overread + 1, '\n');
-    const char* const end = input.data() + text.size();
-    std::vector<char> out(text.size() * 2 + 64);
-    std::size_t lines = 0;
-    for (auto _ : state) {
-        char* o = out.data();
-        for (const char* p = input.data(); p < end;) {
-            std::size_t written = 0;
-            p = bvconv::fast::convert_line(p, end, bvid::Target::other, o, written);
-            if (p == nullptr) {
-                state.SkipWithError("a line left the fast path");
-                return;
-            }
-            o += written;
-            *o++ = '\n';
-            ++lines;
-        }
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(lines));
-}
-
-void run_lanes(benchmark::State& state, const std::string& text, bvconv::lanes::NumbersToIds convert) {
-    if (convert == nullptr) {
-        state.SkipWithError("no lanes on this processor");
+void run_converter(benchmark::State& state, const std::string& implementation, const std::string& text) {
+    const bvid::ImplementationChoice choice = bvid::choose_implementation(implementation);
+    if (!choice.chosen) {
+        state.SkipWithError(choice.error.c_str());
         return;
     }
-    std::string input = text + std::string(bvconv::fast::overread + 1, '\n');
-    const char* const end = input.data() + text.size();
     std::vector<char> out(text.size() * 2 + 256);
-    unsigned long long lines = 0;
+    bvid::LineConverter converter;
+    std::size_t lines = 0;
     for (auto _ : state) {
-        const bvconv::lanes::Run run = convert(input.data(), end, out.data(), out.data() + text.size() * 2);
-        if (run.next != end) {
-            state.SkipWithError("a line left the lanes");
+        const bvid::LineConverter::Result done = converter.convert(text, out.data(), out.size());
+        if (done.read != text.size()) {
+            state.SkipWithError("a line was left to the parser");
             return;
         }
-        lines += run.lines;
+        lines += done.lines;
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(lines));
@@ -92,18 +70,24 @@ void run_general(benchmark::State& state, const std::string& text) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
-void FastNumber(benchmark::State& state) { run_fast(state, lines_of(false, "av")); }
-void FastId(benchmark::State& state) { run_fast(state, lines_of(true, "")); }
 void GeneralNumber(benchmark::State& state) { run_general(state, lines_of(false, " av")); }
 void GeneralId(benchmark::State& state) { run_general(state, lines_of(true, " ")); }
 
-void LanesNumber(benchmark::State& state) { run_lanes(state, lines_of(false, "av"), bvconv::lanes::numbers_to_ids()); }
-void LanesId(benchmark::State& state) { run_lanes(state, lines_of(true, ""), bvconv::lanes::ids_to_numbers()); }
+// Line/<implementation>/number and /id for each implementation available.
+const int registered = [] {
+    for (const bvid::Implementation& implementation : bvid::implementations()) {
+        if (!implementation.available) continue;
+        const std::string name(implementation.name);
+        benchmark::RegisterBenchmark(("Line/" + name + "/number").c_str(), [name](benchmark::State& state) {
+            run_converter(state, name, lines_of(false, "av"));
+        });
+        benchmark::RegisterBenchmark(("Line/" + name + "/id").c_str(), [name](benchmark::State& state) {
+            run_converter(state, name, lines_of(true, ""));
+        });
+    }
+    return 0;
+}();
 
-BENCHMARK(LanesNumber)->Name("Line/lanes/number");
-BENCHMARK(LanesId)->Name("Line/lanes/id");
-BENCHMARK(FastNumber)->Name("Line/fast/number");
-BENCHMARK(FastId)->Name("Line/fast/id");
 BENCHMARK(GeneralNumber)->Name("Line/parser/number");
 BENCHMARK(GeneralId)->Name("Line/parser/id");
 

@@ -4,9 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "fast_lines.h"
+#include "bvid/lines.h"
 #include "input_reader.h"
-#include "line_lanes.h"
 #include "platform/io.h"
 #include "stream_step.h"
 
@@ -27,19 +26,15 @@ std::string_view without_cr(std::string_view line) {
     return line;
 }
 
-static_assert(output_slack >= lanes::written_past_full && output_slack >= max_output_line,
-              "one step of the lanes or one line fits the room past the full mark");
+static_assert(output_slack >= bvid::LineConverter::max_output_line, "one line fits the room past the full mark");
+
+constexpr bvid::LineEnd output_line_end = platform::io::line_end == "\r\n" ? bvid::LineEnd::crlf : bvid::LineEnd::lf;
 
 // Reads lines from a descriptor and writes their conversions.
 class LineStream {
 public:
     LineStream(bvid::Target target, OutputBuffer& out, Messages& messages)
-        : target_(target),
-          numbers_in_lanes_(target == bvid::Target::av ? nullptr : lanes::numbers_to_ids()),
-          ids_in_lanes_(target == bvid::Target::bv ? nullptr : lanes::ids_to_numbers()),
-          lanes_wait_(numbers_in_lanes_ == nullptr && ids_in_lanes_ == nullptr ? ~std::size_t{0} : 0),
-          out_(out),
-          messages_(messages) {}
+        : target_(target), converter_(target, output_line_end), out_(out), messages_(messages) {}
 
     Outcome run(int fd);
 
@@ -49,23 +44,15 @@ private:
     // line and the CR of its line end.
     static constexpr std::size_t held_at_most = max_line_length + 1;
 
-    // Converts the complete lines of [p, end) (*end is a sentinel LF) and
-    // returns where the unfinished last line starts.
+    // Converts the complete lines of [p, end) and returns where the
+    // unfinished last line starts.
     const char* convert_lines(const char* p, const char* end);
     void convert_general(std::string_view line);
 
-    // Lines converted one by one after the lanes took none, before they
-    // are tried again: 64, twice as many after each further miss in a row,
-    // at most 32,768.
-    static constexpr std::size_t first_lanes_backoff = 64;
-    static constexpr std::size_t most_lanes_backoff = 32768;
-
     bvid::Target target_;
-    lanes::NumbersToIds numbers_in_lanes_;  // nullptr: none
-    lanes::IdsToNumbers ids_in_lanes_;      // nullptr: none
-    // Lines to convert one by one before the lanes are tried; never 0 without lanes.
-    std::size_t lanes_wait_;
-    std::size_t lanes_backoff_ = first_lanes_backoff;  // the wait after the next miss
+    // The lines of the plain shapes, nearly all of a file of identifiers:
+    // many at a time where the library's implementation can.
+    bvid::LineConverter converter_;
     OutputBuffer& out_;
     Messages& messages_;
     Outcome outcome_;
@@ -91,55 +78,28 @@ void LineStream::convert_general(std::string_view line) {
 const char* LineStream::convert_lines(const char* p, const char* end) {
     for (;;) {
         if (!out_.write_if_full()) return p;
+        // Up to the full mark and the slack past it, so that a stop for a
+        // full output always leaves the buffer full.
         char* const start = out_.room();
-        char* const full = out_.full_mark();
-        char* out = start;
-        unsigned long long lines = 0;
-        // Eight lines of numbers or of ids at a time in lanes where the
-        // processor has them, the kind the next line starts like; then line
-        // by line what stopped them (its eight lines), or, when they took
-        // nothing, a few dozen lines before they are tried again, so that
-        // input where other lines come often does not pay for the attempts.
-        if (lanes_wait_ == 0) {
-            const lanes::NumbersToIds convert = (*p | 0x20) == 'b' ? ids_in_lanes_ : numbers_in_lanes_;
-            lanes::Run run{p, out, 0};
-            if (convert != nullptr) run = convert(p, end, out, full);
-            p = run.next;
-            out = run.out;
-            lines = run.lines;
-            if (run.lines != 0) {
-                lanes_wait_ = lanes::lines_at_a_time;
-                lanes_backoff_ = first_lanes_backoff;
-            } else {
-                lanes_wait_ = lanes_backoff_;
-                lanes_backoff_ = std::min(2 * lanes_backoff_, most_lanes_backoff);
-            }
-        }
-        // The fast shapes, without a call or a check of the buffer per line.
-        bool stuck = false;
-        std::size_t wait = lanes_wait_;  // in a register: the stores below are of char
-        for (; out <= full && wait != 0; --wait) {
-            std::size_t written = 0;
-            const char* const next = fast::convert_line(p, end, target_, out, written);
-            if (next == nullptr) {
-                stuck = true;
+        const std::size_t room = static_cast<std::size_t>(out_.full_mark() - start) + output_slack;
+        const bvid::LineConverter::Result done =
+            converter_.convert(std::string_view(p, static_cast<std::size_t>(end - p)), start, room);
+        out_.commit(done.written);
+        outcome_.lines += done.lines;
+        p += done.read;
+        switch (done.stop) {
+            case bvid::LineConverter::Stop::output_full:
+                break;
+            case bvid::LineConverter::Stop::unfinished_line:
+                return p;
+            case bvid::LineConverter::Stop::other_line: {
+                // Anything else, through the general parser.
+                const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+                convert_general(std::string_view(p, static_cast<std::size_t>(newline - p)));
+                p = newline + 1;
                 break;
             }
-            out += written;
-            for (const char c : platform::io::line_end) *out++ = c;
-            ++lines;
-            p = next;
         }
-        lanes_wait_ = wait;
-        out_.commit(static_cast<std::size_t>(out - start));
-        outcome_.lines += lines;
-        if (!stuck) continue;
-        // Anything else, through the general parser.
-        const auto* newline = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p) + 1));
-        if (newline == end) return p;  // the sentinel: this line is not complete yet
-        convert_general(std::string_view(p, static_cast<std::size_t>(newline - p)));
-        p = newline + 1;
-        if (lanes_wait_ != 0) --lanes_wait_;
     }
 }
 
@@ -147,7 +107,7 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 Outcome LineStream::run(int fd) {
-    InputReader input(fd, read_size, held_at_most, 1 + fast::overread);
+    InputReader input(fd, read_size, held_at_most, 0);
     std::string_view held;  // its unfinished last line
     bool skipping = false;  // inside a line already reported as too long
     bool at_start = true;   // before the first bytes, where a byte-order mark may stand
@@ -173,7 +133,6 @@ Outcome LineStream::run(int fd) {
         char* const start = got.data - held.size();
         if (!held.empty()) std::memcpy(start, held.data(), held.size());
         const char* const end = got.data + got.result.size;
-        got.data[got.result.size] = '\n';  // sentinel
         const char* p = start;
         if (at_start) {
             // A byte-order mark is skipped as white space is; its bytes may

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "../many_one_by_one.h"
 #include "../text_scan.h"
 
 namespace bvid::detail {
@@ -11,6 +12,13 @@ namespace bvid::detail {
 namespace {
 
 struct Scans : SwarScans {};
+
+std::size_t encode_many(const std::uint64_t* avs, std::size_t count, char* ids, std::uint8_t* bad) noexcept {
+    return encode_one_by_one(avs, 0, count, ids, bad);
+}
+std::size_t decode_many(const char* ids, std::size_t count, std::uint64_t* avs, std::uint8_t* bad) noexcept {
+    return decode_one_by_one(ids, 0, count, avs, bad);
+}
 
 Progress rewrite(const WalkInput& input, RewriteSink& sink) noexcept { return walk<Scans>(input, sink); }
 Progress find(const WalkInput& input, FindSink& sink) { return walk<Scans>(input, sink); }
@@ -30,6 +38,7 @@ std::uint64_t count_line_ends(const char* text, std::size_t size) noexcept {
 
 }  // namespace
 
-const Kernels fallback_kernels = {rewrite, find, count_line_ends};
+// Every line is converted on its own (line_shapes.h).
+const Kernels fallback_kernels = {encode_many, decode_many, nullptr, nullptr, rewrite, find, count_line_ends};
 
 }  // namespace bvid::detail
