@@ -1,7 +1,9 @@
 // bvconv's FILE arguments: --text, --extract and --field on files in turn,
 // and --in-place, which must leave every original whole whatever happens.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -346,6 +348,63 @@ TEST(InPlace, AFolderItCannotWriteInLeavesTheFile) {
     EXPECT_EQ(result.err, "bvconv: " + file + ": cannot create a file in " + folder.path() + ": Permission denied\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(folder.read("f"), "av170001\n");
+}
+
+// Files nobody may write, in a folder nobody may write in. Root's file,
+// rewritten by nobody, can only be nobody's: it is still rewritten and
+// bvconv says who owns it now; the group is kept where nobody is in it, and
+// set-user-ID (set-group-ID) goes with the owner (group) not kept. Nobody's
+// own file keeps all its mode.
+TEST(InPlace, AnOwnerThatCannotBeKeptIsNamed) {
+    if (geteuid() != 0 || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "needs root (and setpriv) to make a file of another user's and rewrite it as nobody";
+    const auto user_name = [](uid_t id) { return std::string(getpwuid(id)->pw_name); };
+    const auto group_name = [](gid_t id) { return std::string(getgrgid(id)->gr_name); };
+    const std::string root = user_name(0), nobody = user_name(65534);
+    const std::string root_group = group_name(0), nogroup = group_name(65534);
+    struct Case {
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        std::string message;  // after "rewritten, but now owned by nobody:nogroup, not "
+        mode_t mode_after;
+    };
+    const Case cases[] = {
+        {0, 0, 0666, root + ":" + root_group, 0666},
+        {0, 65534, 0666, root + ":" + nogroup, 0666},
+        {0, 0, 06777, root + ":" + root_group, 0777},
+        {0, 65534, 06777, root + ":" + nogroup, 02777},
+        {65534, 65534, 06775, "", 06775},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.owner) + ":" + std::to_string(c.group) + " " + std::to_string(c.mode));
+        Folder folder;
+        ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0);
+        const std::string file = folder.write("f", "av170001\n");
+        ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+        const Result result = run_unprivileged({"-i", file});
+        EXPECT_EQ(result.err, c.message.empty()
+                                  ? ""
+                                  : "bvconv: " + file + ": rewritten, but now owned by " + nobody + ":" + nogroup +
+                                        ", not " + c.message + " (only root can give a file to another user)\n");
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(folder.read("f"), "BV17x411w7KC\n");
+        EXPECT_EQ(status_of(file).st_uid, 65534u);
+        EXPECT_EQ(status_of(file).st_gid, 65534u);
+        EXPECT_EQ(status_of(file).st_mode & 07777, c.mode_after);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"f"});
+    }
+    // Root keeps every owner, silently.
+    Folder folder;
+    const std::string file = folder.write("f", "av170001\n");
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(file.c_str(), 06640), 0);
+    const Result result = run_with({"-i", file}, "");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(status_of(file).st_uid, 65534u);
+    EXPECT_EQ(status_of(file).st_gid, 65534u);
+    EXPECT_EQ(status_of(file).st_mode & 07777, 06640u);
 }
 
 // A text of `lines` lines of ids, or what it becomes.

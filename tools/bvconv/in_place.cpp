@@ -24,6 +24,8 @@
 #include <process.h>
 #include <windows.h>
 #else
+#include <grp.h>
+#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -183,10 +185,15 @@ class NewFile {
 public:
     ~NewFile() { discard(); }
 
-    // Creates it in `folder`, with mode and owner of the original. An error
-    // number on failure.
+    // Creates it in `folder`, with the owner of the original (its mode is
+    // given when it is flushed). An error number on failure.
     int create(const std::string& folder, const std::string& base, const struct stat& original);
     [[nodiscard]] int fd() const noexcept { return fd_; }
+    // Where the owner or group of the original could not be given to it
+    // (another user's file, and bvconv not run by root): who owns it, and
+    // who owned the original, as "USER:GROUP". Empty where they are kept.
+    [[nodiscard]] const std::string& owner_now() const noexcept { return owner_now_; }
+    [[nodiscard]] const std::string& owner_before() const noexcept { return owner_before_; }
     // Each an error number on failure: flushes it to disk; gives it a hidden
     // name beside `target` if it has none yet; renames it to `target`.
     int flush();
@@ -198,7 +205,21 @@ private:
     int fd_ = -1;
     std::string name_;  // empty while it has none (O_TMPFILE)
     std::string folder_;
+    std::string owner_now_, owner_before_;
+#ifndef _WIN32
+    mode_t mode_ = 0600;
+#endif
 };
+
+#ifndef _WIN32
+// "USER:GROUP", by name where the system has one, else by number.
+std::string owner_text(uid_t user_id, gid_t group_id) {
+    const passwd* user = ::getpwuid(user_id);
+    const group* group = ::getgrgid(group_id);
+    return (user != nullptr ? std::string(user->pw_name) : std::to_string(user_id)) + ":" +
+           (group != nullptr ? std::string(group->gr_name) : std::to_string(group_id));
+}
+#endif
 
 int NewFile::create(const std::string& folder, const std::string& base, const struct stat& original) {
     folder_ = folder;
@@ -222,10 +243,21 @@ int NewFile::create(const std::string& folder, const std::string& base, const st
         if (error != 0) return error;
     }
 #ifndef _WIN32
-    // The owner may not be ours to give (not root): then the new file is ours.
+    // Only root may give a file to another user, and only to a group it is
+    // in: otherwise the new file is ours, with the original's group if we
+    // are in it. Set-user-ID and set-group-ID go with an owner not kept, as
+    // the system drops them when someone else writes to a file.
     if (::fchown(fd_, original.st_uid, original.st_gid) != 0)
         (void)::fchown(fd_, static_cast<uid_t>(-1), original.st_gid);
-    if (::fchmod(fd_, original.st_mode & 07777) != 0) return errno;
+    struct stat now {};
+    if (::fstat(fd_, &now) != 0) return errno;
+    mode_ = original.st_mode & 07777;
+    if (now.st_uid != original.st_uid) mode_ &= ~static_cast<mode_t>(S_ISUID);
+    if (now.st_gid != original.st_gid) mode_ &= ~static_cast<mode_t>(S_ISGID);
+    if (now.st_uid != original.st_uid || now.st_gid != original.st_gid) {
+        owner_now_ = owner_text(now.st_uid, now.st_gid);
+        owner_before_ = owner_text(original.st_uid, original.st_gid);
+    }
 #else
     (void)original;
 #endif
@@ -236,6 +268,9 @@ int NewFile::flush() {
 #ifdef _WIN32
     return ::_commit(fd_) == 0 ? 0 : errno;
 #else
+    // The mode once the text is written: writing drops set-user-ID and
+    // set-group-ID for anyone but root.
+    if (::fchmod(fd_, mode_) != 0) return errno;
     return ::fsync(fd_) == 0 ? 0 : errno;
 #endif
 }
@@ -377,6 +412,9 @@ bool InPlace::rewrite(std::string_view name) {
         return false;
     }
     if ((error = file.rename_over(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
+    if (!file.owner_now().empty())
+        messages_.say("rewritten, but now owned by " + file.owner_now() + ", not " + file.owner_before() +
+                      " (only root can give a file to another user)");
     // What a later name of the same file leads to.
     struct stat now {};
     if (::stat(path.c_str(), &now) == 0)
