@@ -2,7 +2,10 @@
 as bvconv's line mode does: an AV number (170001, av170001) gives its BV id,
 a BV id gives "AV" and its number, a link to a video page gives the other
 form of its identifier. A line that cannot be converted gives an empty line
-and a message on standard error; the exit status is then 1.
+and a message on standard error; the exit status is then 1. Standard input
+is read as bvconv reads it: as bytes (in UTF-8, whatever the locale), lines
+ending at "\\n", white space around a line ignored, a blank line kept as a
+blank line, and a UTF-8 byte-order mark at its very start skipped.
 
     $ python -m bvid av170001 BV1xx411c7mD
     BV17x411w7KC
@@ -16,9 +19,30 @@ and a message on standard error; the exit status is then 1.
 import argparse
 import os
 import sys
-from typing import List, Optional
+from typing import BinaryIO, Iterator, List, Optional
 
 from . import InvalidIdError, _bvid
+
+# The UTF-8 byte-order mark that Notepad and Excel write before a text.
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+
+
+def _lines(stream: BinaryIO) -> Iterator[str]:
+    """The lines of a binary stream, each without its "\\n", as a str: its
+    bytes read as UTF-8, a byte that is not UTF-8 as a lone surrogate (so it
+    is reported, not fatal). A byte-order mark at the very start is skipped,
+    as bvconv skips it; anywhere else it is part of the line."""
+    first = True
+    for line in stream:
+        if first:
+            first = False
+            if line.startswith(BYTE_ORDER_MARK):
+                line = line[len(BYTE_ORDER_MARK) :]
+                if not line:  # the mark alone: no line
+                    continue
+        if line.endswith(b"\n"):
+            line = line[:-1]
+        yield line.decode("utf-8", "surrogateescape")
 
 
 def main(arguments: Optional[List[str]] = None) -> int:
@@ -32,12 +56,13 @@ def main(arguments: Optional[List[str]] = None) -> int:
     options = parser.parse_args(arguments)
     failed = False
 
-    def write_converted(text: str, where: str) -> None:
+    def write_converted(text: str, where: str, blank_allowed: bool) -> None:
         """Writes the conversion of text (an empty line when it has none, and
-        then a message right after it)."""
+        then a message right after it; an empty line for a blank text when
+        blank_allowed)."""
         nonlocal failed
         try:
-            print(_bvid.convert_line(text, options.to), flush=True)
+            print(_bvid.convert_line(text, options.to, blank_allowed), flush=True)
         except InvalidIdError as error:
             failed = True
             print(flush=True)
@@ -46,14 +71,11 @@ def main(arguments: Optional[List[str]] = None) -> int:
     try:
         if options.identifiers:
             for number, text in enumerate(options.identifiers, 1):
-                write_converted(text, f"argument {number}")
+                write_converted(text, f"argument {number}", blank_allowed=False)
         else:
-            # Each line is answered before the next is read; a blank line gives a blank line.
-            for number, line in enumerate(sys.stdin, 1):
-                if line.strip():
-                    write_converted(line.rstrip("\r\n"), f"line {number}")
-                else:
-                    print(flush=True)
+            # Each line is answered before the next is read.
+            for number, line in enumerate(_lines(sys.stdin.buffer), 1):
+                write_converted(line, f"line {number}", blank_allowed=True)
         sys.stdout.flush()
     except BrokenPipeError:
         # The reader went away: say nothing more, and no second failure at exit.

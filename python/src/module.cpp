@@ -57,8 +57,8 @@ PYBIND11_MODULE(_bvid, m) {
     m.def("decode_array", state_readied(+[](py::handle texts, py::handle mask, py::handle errors, bool any_form) {
               return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form));
           }));
-    m.def("convert_line", state_readied(+[](py::handle text, py::handle to) {
-              return bvid_python::convert_line(text.ptr(), to.ptr());
+    m.def("convert_line", state_readied(+[](py::handle text, py::handle to, bool blank_allowed) {
+              return bvid_python::convert_line(text.ptr(), to.ptr(), blank_allowed);
           }));
     m.def("find_all", state_readied(+[](py::handle text, py::handle found_type) {
               return bvid_python::find_all(text.ptr(), found_type.ptr());

@@ -33,11 +33,13 @@ py::object decode(PyObject* bvid) { return read_one(bvid, Reading::bv_id); }
 
 py::object parse(PyObject* text) { return read_one(text, Reading::any_form); }
 
-py::object convert_line(PyObject* text, PyObject* to) {
+py::object convert_line(PyObject* text, PyObject* to, bool blank_allowed) {
     require_str(text, "an identifier");
     const bvid::Target target = target_named(to);
     const Utf8 utf8(text);
     const bvid::Parsed parsed = bvid::parse(utf8.view());
+    if (blank_allowed && parsed.form == bvid::Form::blank && parsed.problem == bvid::Problem::none)
+        return py::str();
     char converted[bvid::max_converted_length];
     const std::size_t length = parsed.problem == bvid::Problem::none ? bvid::write_as(parsed, target, converted) : 0;
     if (length == 0) raise_invalid(text_failure(utf8.view(), Reading::any_form));

@@ -17,7 +17,9 @@ namespace bvid_python {
 [[nodiscard]] py::object parse(PyObject* text);
 
 // The other form of any form bvconv reads, as bvconv's line mode writes it
-// ("AV170001", "BV17x411w7KC"), or the form `to` names ("bv", "av").
-[[nodiscard]] py::object convert_line(PyObject* text, PyObject* to);
+// ("AV170001", "BV17x411w7KC"), or the form `to` names ("bv", "av"). A text
+// of nothing but white space gives an empty str when blank_allowed (a blank
+// line of input), InvalidIdError otherwise (an argument).
+[[nodiscard]] py::object convert_line(PyObject* text, PyObject* to, bool blank_allowed);
 
 }  // namespace bvid_python

@@ -6,6 +6,8 @@ import re
 from pathlib import Path
 
 SOURCE_DIR = Path(os.environ.get("BVID_SOURCE_DIR") or Path(__file__).resolve().parents[2])
+# The bvconv program to compare with, when given.
+BVCONV = os.environ.get("BVCONV")
 
 
 def known_pairs():

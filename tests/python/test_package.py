@@ -7,6 +7,7 @@ import inspect
 import os
 import pickle
 import pydoc
+import re
 import subprocess
 import sys
 from pathlib import Path
@@ -14,7 +15,7 @@ from pathlib import Path
 import pytest
 
 import bvid
-from bvid_test_data import SOURCE_DIR, known_pairs, library_version
+from bvid_test_data import BVCONV, SOURCE_DIR, known_pairs, library_version
 
 PACKAGE_DIR = Path(bvid.__file__).resolve().parent
 PUBLIC = {"MAX_AID", "convert_text", "decode", "decode_many", "encode", "encode_many", "find_all", "parse", "parse_many"}
@@ -140,6 +141,43 @@ def test_python_m_bvid_converts_arguments_and_lines_like_bvconv():
     run = run_module("")
     assert (run.returncode, run.stdout) == (1, "\n") and "nothing but white space" in run.stderr
     assert run_module("--to=xx").returncode == 2
+
+
+# Standard input as bvconv's line mode reads it: (the bytes, the output, the
+# lines reported as failures).
+LINES_AS_BVCONV_READS_THEM = [
+    (b"\xef\xbb\xbfav170001\n", "BV17x411w7KC\n", []),  # a byte-order mark (Notepad, Excel)
+    (b"\xef\xbb\xbf  bv17x411w7KC \r\nav2", "AV170001\nBV1xx411c7mD\n", []),
+    (b"\xef\xbb\xbf\n\n", "\n\n", []),
+    (b"\xef\xbb\xbf", "", []),  # the mark alone is no line
+    (b"\xef\xbb\n", "\n", [1]),  # part of a mark is no mark
+    (b"\xef\xbb\xbf\xef\xbb\xbfav1\n", "\n", [1]),  # one mark is skipped ...
+    (b" \xef\xbb\xbfav1\n", "\n", [1]),  # ... at the very start only
+    (b"av1\n\xef\xbb\xbfav1\n", "BV1xx411c7mQ\n\n", [2]),
+    (b" \t\x0b\x0c\r\n\n", "\n\n", []),  # blank lines: ASCII white space
+    (b"\xe3\x80\x80\n\x1c\n\xc2\x85\n", "\n\n\n", [1, 2, 3]),  # other white space is no blank
+    (b"\xff\nav1\n", "\nBV1xx411c7mQ\n", [1]),  # not UTF-8
+    (b"av1\rav2\n", "\n", [1]),  # a line ends at \n only
+]
+
+
+@pytest.mark.parametrize("encoding", [None, "ascii"], ids=["locale's", "PYTHONIOENCODING=ascii"])
+@pytest.mark.parametrize("stdin, stdout, reported", LINES_AS_BVCONV_READS_THEM)
+def test_python_m_bvid_reads_standard_input_as_bvconv_does(stdin, stdout, reported, encoding):
+    environment = {**os.environ, "PYTHONIOENCODING": encoding} if encoding else None
+    run = subprocess.run(
+        [sys.executable, "-m", "bvid"], input=stdin, capture_output=True, env=environment, timeout=60
+    )
+    assert run.stdout.decode() == stdout, run.stderr
+    assert [int(n) for n in re.findall(rb"^bvid: line (\d+): ", run.stderr, re.MULTILINE)] == reported
+    assert len(run.stderr.splitlines()) == len(reported)
+    assert run.returncode == (1 if reported else 0)
+    if BVCONV:
+        reference = subprocess.run([BVCONV], input=stdin, capture_output=True, timeout=60)
+        assert (reference.stdout, reference.returncode) == (run.stdout, run.returncode)
+        assert re.findall(rb"^bvconv: line (\d+): ", reference.stderr, re.MULTILINE) == re.findall(
+            rb"^bvid: line (\d+): ", run.stderr, re.MULTILINE
+        )
 
 
 def test_python_m_bvid_stops_quietly_when_its_reader_goes():

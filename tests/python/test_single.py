@@ -1,13 +1,12 @@
 """bvid.encode, bvid.decode, bvid.parse: results, errors and their reasons."""
 
-import os
 import subprocess
 
 import numpy as np
 import pytest
 
 import bvid
-from bvid_test_data import known_pairs
+from bvid_test_data import BVCONV, known_pairs
 
 PAIRS = known_pairs()
 NUMBERS = [number for number, _ in PAIRS]
@@ -158,9 +157,6 @@ def test_parse_refuses_what_bvconv_refuses(text, reason):
     with pytest.raises(ValueError) as raised:
         bvid.parse(text)
     assert reason in str(raised.value)
-
-
-BVCONV = os.environ.get("BVCONV")
 
 
 @pytest.mark.skipif(not BVCONV, reason="BVCONV (the bvconv program) not given")
