@@ -7,14 +7,14 @@
 //          what the browser spends on any content script (its world, its
 //          extension API);
 //   none   another, where no content script runs.
-// Per load:
-//   load    navigation start to the end of the load event (ms);
-//   main    the page's main-thread task time (CDP Performance.getMetrics
-//           TaskDuration) from before the navigation until a second after
-//           the load event: the content script's work and what it makes the
-//           page do, such as layout (ms);
-//   script  the JavaScript part of it (ScriptDuration; the page itself runs
-//           none: its policy allows no script).
+// Per load, from before the navigation until a second after the load event:
+//   load    navigation start to the end of the load event (ms, wall time);
+//   cpu     the CPU time of the page's main thread (CDP Performance.getMetrics
+//           ThreadTime): the content script's work and what it makes the
+//           page do, such as style and layout (ms); CPU time, so that other
+//           work on the machine weighs less than in wall times;
+//   script  the time in JavaScript (ScriptDuration, wall time; the page
+//           itself runs none: its policy allows no script).
 // Nothing looks into the page until the second is over, so the benchmark's
 // own calls weigh the same everywhere; a load counts only if the box (and
 // with the option on, the notes) showed where they should.
@@ -68,7 +68,7 @@ async function load(which, linkForms) {
   if (shown.join() !== expected.join()) throw new Error(`${which}: the page shows ${shown}, not ${expected}: a second was not enough`);
   return {
     load: loadTime,
-    main: (after.TaskDuration - before.TaskDuration) * 1000,
+    cpu: (after.ThreadTime - before.ThreadTime) * 1000,
     script: (after.ScriptDuration - before.ScriptDuration) * 1000,
   };
 }
@@ -95,7 +95,7 @@ async function measure(linkForms) {
   console.log(`\nThe option for links ${linkForms ? 'on' : 'off'}: ${rounds} rounds, medians (min to max), ms`);
   console.log('| | ours | empty | none | ours - none | empty - none | ours - empty |');
   console.log('|---|---|---|---|---|---|---|');
-  for (const metric of ['load', 'main', 'script']) {
+  for (const metric of ['load', 'cpu', 'script']) {
     const values = Object.fromEntries(kinds.map((which) => [which, results[which].map((result) => result[metric])]));
     const difference = (a, b) => values[a].map((value, index) => value - values[b][index]);
     console.log(`| ${metric} | ${kinds.map((which) => figure(values[which])).join(' | ')} | ${figure(difference('ours', 'none'))} | `

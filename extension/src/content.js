@@ -18,7 +18,7 @@
   // Ids in one lookup of links.
   const lookupSize = 1000;
 
-  let box = null;            // made when first shown
+  let box = null;           // made when first shown
   let addressSeen = null;   // location.href when last looked at
   let idShown;              // the id the box is for (null: no video page)
   let latestLookup = 0;     // answers to older lookups are dropped
@@ -72,7 +72,7 @@
 
   function placeBox() {
     if (!box?.wanted) return;
-    const title = titleSelectors.map((selector) => document.querySelector(selector)).find(Boolean);
+    const title = findTitle();
     if (title) {
       box.host.classList.remove('floating');
       if (box.host.previousElementSibling !== title || !box.host.isConnected) title.after(box.host);
@@ -80,6 +80,14 @@
       box.host.classList.add('floating');
       document.body.append(box.host);
     }
+  }
+
+  function findTitle() {
+    for (const selector of titleSelectors) {
+      const title = document.querySelector(selector);
+      if (title) return title;
+    }
+    return null;
   }
 
   function makeBox(texts) {

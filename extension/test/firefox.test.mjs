@@ -45,6 +45,8 @@ before(async () => {
     browser: 'firefox',
     executablePath: firefoxPath,
     headless: true,
+    // Firefox may take half a minute to start on a busy machine.
+    timeout: 180000,
     // The certificate is the test server's own, made for the run.
     acceptInsecureCerts: true,
     extraPrefsFirefox: {
