@@ -180,6 +180,67 @@ def test_python_m_bvid_reads_standard_input_as_bvconv_does(stdin, stdout, report
         )
 
 
+@pytest.mark.parametrize(
+    "line, too_long",
+    [
+        (b"a" * 65536 + b"\n", False),
+        (b"a" * 65537 + b"\n", True),
+        (b"a" * 65536 + b"\r\n", False),  # the CR of a CRLF line end does not count
+        (b"a" * 65537 + b"\r\n", True),
+        (b"\xef\xbb\xbf" + b"a" * 65536 + b"\n", False),  # nor does a byte-order mark
+        (b"a" * 65536 + b"\r", False),
+        (b"a" * 65538, True),
+        ("视".encode() * 30000 + b"\n", True),
+    ],
+    ids=["65536", "65537", "65536 CRLF", "65537 CRLF", "byte-order mark and 65536", "65536 CR at the end",
+         "65538 at the end", "90000 in characters of 3 bytes"],
+)
+def test_python_m_bvid_reports_lines_too_long_as_bvconv_does(line, too_long):
+    stdin = line + b"av1\n" if line.endswith(b"\n") else line
+    run = subprocess.run([sys.executable, "-m", "bvid"], input=stdin, capture_output=True, timeout=60)
+    assert run.stdout == (b"\nBV1xx411c7mQ\n" if line.endswith(b"\n") else b"\n")
+    assert run.returncode == 1 and run.stderr.startswith(b"bvid: line 1: ") and len(run.stderr.splitlines()) == 1
+    assert (b": a line longer than 65536 bytes\n" in run.stderr) == too_long, run.stderr[-200:]
+    assert len(run.stderr) < 200
+    if BVCONV:
+        reference = subprocess.run([BVCONV], input=stdin, capture_output=True, timeout=60)
+        assert (reference.stdout, reference.returncode) == (run.stdout, run.returncode)
+        assert (b"a line longer than 65536 bytes" in reference.stderr) == too_long
+
+
+def test_python_m_bvid_never_holds_a_line_whole():
+    # A line of 300 MB, read under an address-space limit of 128 MB more than the interpreter uses.
+    program = """
+import resource, runpy
+with open("/proc/self/statm") as statm:
+    in_use = int(statm.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (in_use + (128 << 20), resource.RLIM_INFINITY))
+runpy.run_module("bvid", run_name="__main__")
+"""
+    child = subprocess.Popen(
+        [sys.executable, "-c", program], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+    )
+    try:
+        for _ in range(300):
+            child.stdin.write(b"a" * (1 << 20))
+    except BrokenPipeError:  # it has ended
+        pass
+    out, errors = child.communicate(b"\nav1\n", timeout=120)
+    assert (child.returncode, out) == (1, b"\nBV1xx411c7mQ\n"), errors[-2000:]
+    assert errors == b"bvid: line 1: '" + b"a" * 40 + b"'...: a line longer than 65536 bytes\n"
+
+
+def test_python_m_bvid_answers_each_line_before_reading_the_next():
+    child = subprocess.Popen([sys.executable, "-m", "bvid"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        for line, answer in ((b"\xef\xbb\xbfav1\n", b"BV1xx411c7mQ\n"), (b"BV1xx411c7mD\r\n", b"AV2\n")):
+            child.stdin.write(line)
+            child.stdin.flush()
+            assert child.stdout.readline() == answer
+    finally:
+        child.communicate(timeout=60)
+
+
 def test_python_m_bvid_stops_quietly_when_its_reader_goes():
     reader = subprocess.Popen(
         [sys.executable, "-m", "bvid"], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
