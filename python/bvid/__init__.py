@@ -16,8 +16,9 @@ they pickle by reference and have signatures::
     >>> bvid.encode_many(range(3))
     ['BV1xx411c7mX', 'BV1xx411c7mQ', 'BV1xx411c7mD']
 
-The batch functions take NumPy arrays and pandas Series too, and give NumPy
-arrays of the same shape, with no Python object made per element.
+The batch functions take NumPy arrays of any shape and pandas columns too,
+and give NumPy arrays of the same shape, with no Python object made per
+element.
 """
 
 import sys
@@ -121,33 +122,63 @@ Number = Union[SupportsIndex, float, None]
 
 
 def _as_array(values: object) -> "Optional[Tuple[numpy.ndarray[Any, Any], Optional[numpy.ndarray[Any, Any]]]]":
-    """A NumPy array, masked array, or pandas Series or Index as its data and
-    its mask of missing elements; None for anything else."""
+    """A NumPy array (of any subclass: matrix, memmap, ...), masked array, or
+    pandas Series, Index or extension array as its data (a plain ndarray)
+    and its mask of missing elements; None for anything else. TypeError for
+    a NumPy scalar."""
     np = sys.modules.get("numpy")
     if np is None:  # then it is no array
         return None
     pd = sys.modules.get("pandas")
-    if pd is not None and isinstance(values, (pd.Series, pd.Index)):
+    if pd is not None and isinstance(values, (pd.Series, pd.Index, pd.api.extensions.ExtensionArray)):
         numpy_dtype = getattr(values.dtype, "numpy_dtype", None)
         if numpy_dtype is not None and numpy_dtype.kind in "iuf":  # pandas' nullable Int64, Float64, ...
-            return values.to_numpy(dtype=numpy_dtype, na_value=0), np.asarray(values.isna())
-        return values.to_numpy(), None
+            return np.asarray(values.to_numpy(dtype=numpy_dtype, na_value=0)), np.asarray(values.isna())
+        return np.asarray(values.to_numpy()), None
+    if isinstance(values, np.generic) and not isinstance(values, (str, bytes)):
+        # One value, not many (a datetime64 would be read as its eight bytes).
+        raise TypeError(f"an iterable expected, not a single numpy.{type(values).__name__}")
     if isinstance(values, np.ma.MaskedArray):
-        return np.ma.getdata(values), np.ma.getmaskarray(values)
+        return np.asarray(np.ma.getdata(values)), np.asarray(np.ma.getmaskarray(values))
     if isinstance(values, np.ndarray):
-        return values, None
+        return np.asarray(values), None
     return None
 
 
-def _convert_array(convert: Any, data: "numpy.ndarray[Any, Any]", mask: "Optional[numpy.ndarray[Any, Any]]", errors: str, *how: Any) -> Any:
-    """convert (a function of bvid._bvid) applied to an array of any shape:
-    the result has the same shape, masked where bad with errors="none"."""
+# The kinds of array each conversion reads (NumPy's dtype.kind), and what it
+# says it expected of any other: integers and floats for AV numbers, str and
+# bytes for texts, and objects (each element read as a list's would be).
+_NUMBERS = ("iufO", "numbers expected for AV numbers")
+_BV_IDS = ("USO", "str expected for BV ids")
+_IDENTIFIERS = ("USO", "str expected for identifiers")
+
+
+def _as_float64(data: "numpy.ndarray[Any, Any]") -> "numpy.ndarray[Any, Any]":
+    """Floats of another width (float16, long double) as float64, each
+    keeping whether it is a whole number: a long double whose fraction
+    float64 cannot hold (1 + 2**-60) becomes the next float64 towards it,
+    which has one, where rounding would have made it whole."""
     import numpy as np
 
-    if data.ndim == 0:
-        raise TypeError("an array of at least one dimension expected, not a 0-dimensional one")
+    rounded = data.astype(np.float64)
+    inexact = rounded != data  # NaN stays NaN
+    if inexact.any():
+        towards = np.where(data > rounded, np.inf, -np.inf)
+        rounded[inexact] = np.nextafter(rounded, towards)[inexact]
+    return rounded
+
+
+def _convert_array(convert: Any, data: "numpy.ndarray[Any, Any]", mask: "Optional[numpy.ndarray[Any, Any]]", errors: str, reads: Tuple[str, str], *how: Any) -> Any:
+    """convert (a function of bvid._bvid) applied to an array of any shape,
+    0-dimensional included: the result has the same shape, masked where bad
+    with errors="none". TypeError for an array of a kind it does not read."""
+    import numpy as np
+
+    kinds, expected = reads
+    if data.dtype.kind not in kinds:
+        raise TypeError(f"an array of {expected}, not one of dtype {data.dtype}")
     if data.dtype.kind == "f" and data.dtype.itemsize not in (4, 8):
-        data = data.astype(np.float64)
+        data = _as_float64(data)
     result, bad = convert(data.reshape(-1), None if mask is None else mask.reshape(-1), errors, *how)
     result = result.reshape(data.shape)
     if bad is None:
@@ -168,11 +199,14 @@ def encode_many(aids: Iterable[Number], errors: str) -> Any: ...
 def encode_many(aids: Iterable[Number], errors: str = "raise") -> Any:
     """The BV ids of many AV numbers.
 
-    A NumPy array (of integers of any width, of floats, or of objects), a
-    masked array or a pandas Series gives a NumPy array of str (dtype U12) of
-    the same shape, with no Python object made per element. Any other
-    iterable (of ints, floats or missing values), or a buffer such as
-    array.array, gives a list. The conversion runs without holding the GIL.
+    A NumPy array of any shape, 0-dimensional included (of integers of any
+    width, of floats, or of objects), a masked array, or a pandas Series,
+    Index or extension array gives a NumPy array of str (dtype U12) of the
+    same shape, with no Python object made per element; an array of any
+    other dtype (bool, complex, str, datetime64, structured) raises TypeError,
+    and so does a NumPy scalar. Any other iterable (of ints, floats or missing
+    values), or a buffer such as array.array, gives a list. The conversion
+    runs without holding the GIL.
 
     A float that holds a whole number converts (pandas keeps integers with
     gaps as floats); one with a fraction is an error. None, NaN, pandas.NA and
@@ -197,14 +231,14 @@ def encode_many(aids: Iterable[Number], errors: str = "raise") -> Any:
     """
     array = _as_array(aids)
     if array is not None:
-        return _convert_array(_bvid.encode_array, *array, errors)
+        return _convert_array(_bvid.encode_array, *array, errors, _NUMBERS)
     return _bvid.encode_list(aids, errors)
 
 
 def _read_many(texts: Any, errors: str, any_form: bool) -> Any:
     array = _as_array(texts)
     if array is not None:
-        return _convert_array(_bvid.decode_array, *array, errors, any_form)
+        return _convert_array(_bvid.decode_array, *array, errors, _IDENTIFIERS if any_form else _BV_IDS, any_form)
     return _bvid.decode_list(texts, errors, any_form)
 
 
@@ -221,10 +255,13 @@ def decode_many(bvids: Iterable[Optional[str]], errors: str) -> Any: ...
 def decode_many(bvids: Iterable[Optional[str]], errors: str = "raise") -> Any:
     """The AV numbers of many BV ids, as decode reads them.
 
-    A NumPy array of str (U), of bytes (S) or of objects, a masked array or a
-    pandas Series gives a NumPy int64 array of the same shape, with no Python
-    object made per element. Any other iterable of strs gives a list. The
-    conversion runs without holding the GIL.
+    A NumPy array of any shape, 0-dimensional included (of str (U), of bytes
+    (S) or of objects), a masked array, or a pandas Series, Index or
+    extension array gives a NumPy int64 array of the same shape, with no
+    Python object made per element; an array of any other dtype (numbers,
+    datetime64, structured) raises TypeError, and so does a NumPy scalar. Any
+    other iterable of strs gives a list. The conversion runs without holding
+    the GIL.
 
     errors="raise": a text that is no real id, or a missing value (None, NaN,
     pandas.NA, masked), raises InvalidIdError naming its index.
