@@ -17,7 +17,8 @@
 //           itself runs none: its policy allows no script).
 // Nothing looks into the page until the second is over, so the benchmark's
 // own calls weigh the same everywhere; a load counts only if the box (and
-// with the option on, the notes) showed where they should.
+// with the option on, the notes) showed by then, and the loads that did not
+// are counted and left out.
 // Printed: medians with min-max, and of the paired differences, with the
 // option for links off (as installed) and on.
 // Usage: npm run bench [-- ROUNDS]   (default 21)
@@ -65,7 +66,7 @@ async function load(which, linkForms) {
   await session.detach();
   await page.close();
   const expected = which === 'ours' ? [1, linkForms ? links + 3 : 0] : [0, 0];
-  if (shown.join() !== expected.join()) throw new Error(`${which}: the page shows ${shown}, not ${expected}: a second was not enough`);
+  if (shown.join() !== expected.join()) return null;
   return {
     load: loadTime,
     cpu: (after.ThreadTime - before.ThreadTime) * 1000,
@@ -86,13 +87,21 @@ async function measure(linkForms) {
   // One load of each first, not counted: the first tabs pay for starting up.
   for (const which of kinds) await load(which, linkForms);
   const results = Object.fromEntries(kinds.map((which) => [which, []]));
+  let late = 0;
   for (let round = 0; round < rounds; ++round) {
+    const loads = {};
     for (let turn = 0; turn < kinds.length; ++turn) {
       const which = kinds[(round + turn) % kinds.length];
-      results[which].push(await load(which, linkForms));
+      loads[which] = await load(which, linkForms);
     }
+    if (Object.values(loads).includes(null)) {
+      ++late;
+      continue;
+    }
+    for (const which of kinds) results[which].push(loads[which]);
   }
-  console.log(`\nThe option for links ${linkForms ? 'on' : 'off'}: ${rounds} rounds, medians (min to max), ms`);
+  console.log(`\nThe option for links ${linkForms ? 'on' : 'off'}: ${rounds - late} rounds, medians (min to max), ms`
+    + (late ? ` (${late} more left out: the page was not done a second after its load)` : ''));
   console.log('| | ours | empty | none | ours - none | empty - none | ours - empty |');
   console.log('|---|---|---|---|---|---|---|');
   for (const metric of ['load', 'cpu', 'script']) {

@@ -67,6 +67,15 @@ replaceOnce(/<script type="module">\/\* @SCRIPT@ \*\/<\/script>/,
 const popupScript = `// The offline page's script (web/page/app.js), run in the popup once the
 // library is ready, with the package's exports as the page has them.
 const { ${exportedNames.join(', ')} } = await bvidReady;
+// The page may hand long texts to a worker made of its own inline script,
+// which the popup has not (an extension page may run no inline script): here
+// every text converts on the popup's thread, as the page does where it can
+// make no worker.
+class Worker {
+  constructor() {
+    throw new Error('the popup converts on its own thread');
+  }
+}
 {
 ${read('app.js', pageDir)}}
 ${read('src/popup.js')}`;
