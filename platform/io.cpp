@@ -59,6 +59,13 @@ bool same_disk_file(int a, int b) {
 
 bool same_regular_file(int a, int b) noexcept { return same_disk_file(a, b); }
 
+std::optional<FileIdentity> file_identity(int fd) noexcept {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!disk_file_id(fd, info)) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
 // Two console descriptors show on one console; pipes cannot be told apart
 // here and count as different.
 bool same_destination(int a, int b) noexcept { return (is_terminal(a) && is_terminal(b)) || same_disk_file(a, b); }
@@ -106,6 +113,12 @@ bool same_regular_file(int a, int b) noexcept {
 bool same_destination(int a, int b) noexcept {
     struct stat sa {};
     return same_object(a, b, sa);
+}
+
+std::optional<FileIdentity> file_identity(int fd) noexcept {
+    struct stat s {};
+    if (fstat(fd, &s) != 0) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(s.st_dev), static_cast<unsigned long long>(s.st_ino)};
 }
 
 #endif

@@ -3,7 +3,9 @@
 // is; line ends and binary streams. POSIX and Windows.
 #pragma once
 
+#include <compare>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,18 @@ struct ReadResult {
 // True when what is written through either descriptor lands in the same
 // place (one terminal, pipe or file), so the order of writes to the two shows.
 [[nodiscard]] bool same_destination(int a, int b) noexcept;
+
+// What tells a file on a disk from every other: its device (Windows: its
+// volume) and its number there (inode; Windows: file index). Two names of
+// one file (hard links) give the same.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long number = 0;
+    friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The identity of the file open as fd; nothing where fd is no file on a disk.
+[[nodiscard]] std::optional<FileIdentity> file_identity(int fd) noexcept;
 
 // The system's text for an errno value.
 [[nodiscard]] std::string error_text(int error);

@@ -56,15 +56,16 @@ fi
 rm -rf "$scratch"
 echo "ok"
 
-echo "== bvconv.exe -i: files rewritten in place, one without ids left alone"
+echo "== bvconv.exe -i: files rewritten in place (a.md named twice, once), one without ids left alone"
 scratch=$(mktemp -d)
 printf 'see av170001\r\n' >"$scratch/a.md"
 printf 'nothing here\r\n' >"$scratch/b.md"
+printf 'see av170001\r\n' >"$scratch/c.md"
 touch -d 2000-01-01 "$scratch/b.md"
-(cd "$scratch" && "$wine" "$OLDPWD/build-windows/bvconv.exe" -i a.md b.md) || { echo "bvconv.exe -i failed"; exit 1; }
-if [ "$(cat "$scratch/a.md")" != $'see BV17x411w7KC\r' ] || [ "$(date -r "$scratch/b.md" +%Y)" != 2000 ] ||
-  [ "$(ls -A "$scratch" | wc -l)" -ne 2 ]; then
-  echo "bvconv.exe -i: a.md holds $(od -An -c "$scratch/a.md"), b.md is from $(date -r "$scratch/b.md" +%Y); $(ls -A "$scratch")"
+(cd "$scratch" && "$wine" "$OLDPWD/build-windows/bvconv.exe" -i a.md b.md a.md c.md) || { echo "bvconv.exe -i failed"; exit 1; }
+if [ "$(cat "$scratch/a.md")" != $'see BV17x411w7KC\r' ] || [ "$(cat "$scratch/c.md")" != $'see BV17x411w7KC\r' ] ||
+  [ "$(date -r "$scratch/b.md" +%Y)" != 2000 ] || [ "$(ls -A "$scratch" | wc -l)" -ne 3 ]; then
+  echo "bvconv.exe -i: a.md holds $(od -An -c "$scratch/a.md"), c.md $(od -An -c "$scratch/c.md"), b.md is from $(date -r "$scratch/b.md" +%Y); $(ls -A "$scratch")"
   exit 1
 fi
 rm -rf "$scratch"

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "input_reader.h"
@@ -189,6 +189,7 @@ public:
     // given when it is flushed). An error number on failure.
     int create(const std::string& folder, const std::string& base, const struct stat& original);
     [[nodiscard]] int fd() const noexcept { return fd_; }
+    [[nodiscard]] const std::optional<io::FileIdentity>& identity() const noexcept { return identity_; }
     // Where the owner or group of the original could not be given to it
     // (another user's file, and bvconv not run by root): who owns it, and
     // who owned the original, as "USER:GROUP". Empty where they are kept.
@@ -206,6 +207,7 @@ private:
     std::string name_;  // empty while it has none (O_TMPFILE)
     std::string folder_;
     std::string owner_now_, owner_before_;
+    std::optional<io::FileIdentity> identity_;
 #ifndef _WIN32
     mode_t mode_ = 0600;
 #endif
@@ -242,6 +244,7 @@ int NewFile::create(const std::string& folder, const std::string& base, const st
         });
         if (error != 0) return error;
     }
+    identity_ = io::file_identity(fd_);
 #ifndef _WIN32
     // Only root may give a file to another user, and only to a group it is
     // in: otherwise the new file is ours, with the original's group if we
@@ -321,10 +324,6 @@ void NewFile::discard() noexcept {
     name_.clear();
 }
 
-// A file's identity: the files rewritten, to rewrite each once however
-// often it is named.
-using FileKey = std::pair<unsigned long long, unsigned long long>;
-
 class InPlace {
 public:
     InPlace(bvid::Target target, bvid::TextEncoding encoding, Messages& messages)
@@ -341,7 +340,8 @@ private:
     bvid::Target target_;
     bvid::TextEncoding encoding_;
     Messages& messages_;
-    std::set<FileKey> done_;
+    // The files rewritten, to rewrite each once however often it is named.
+    std::set<io::FileIdentity> done_;
 };
 
 // Whether the file at `path` is still the one read, as it was: the same
@@ -386,9 +386,8 @@ bool InPlace::rewrite(std::string_view name) {
     }
     // Named again after it was rewritten (by the same name or a link to it):
     // it holds converted text, which a second pass would turn back.
-    const FileKey key{static_cast<unsigned long long>(original.st_dev),
-                      static_cast<unsigned long long>(original.st_ino)};
-    if (done_.count(key) != 0) return true;
+    const std::optional<io::FileIdentity> identity = io::file_identity(input.fd);
+    if (identity && done_.count(*identity) != 0) return true;
 
     int error = 0;
     if (!has_work(input.fd, target_, encoding_, error)) {
@@ -416,9 +415,7 @@ bool InPlace::rewrite(std::string_view name) {
         messages_.say("rewritten, but now owned by " + file.owner_now() + ", not " + file.owner_before() +
                       " (only root can give a file to another user)");
     // What a later name of the same file leads to.
-    struct stat now {};
-    if (::stat(path.c_str(), &now) == 0)
-        done_.insert({static_cast<unsigned long long>(now.st_dev), static_cast<unsigned long long>(now.st_ino)});
+    if (file.identity()) done_.insert(*file.identity());
     return true;
 }
 
