@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "bvid/detail/digits.h"
+#include "../internal/digits.h"
 #include "bvid/id51.h"
 #include "bvid/parse.h"
 

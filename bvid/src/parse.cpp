@@ -5,7 +5,7 @@
 #include <bit>
 #include <cstring>
 
-#include "bvid/detail/digits.h"
+#include "../internal/digits.h"
 #include "bvid/id51.h"
 
 namespace bvid {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "bvid/detail/digits.h"  // load8
+#include "../internal/digits.h"  // load8
 
 #if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
 #include <emmintrin.h>

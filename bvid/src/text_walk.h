@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "bvid/detail/digits.h"
+#include "../internal/digits.h"
 #include "bvid/id51.h"
 #include "bvid/text.h"
 

@@ -3,7 +3,7 @@
 #include <limits>
 #include <span>
 
-#include "bvid/detail/digits.h"
+#include "digits.h"
 #include "bvid/detail/id51_steps.h"
 #include "bvid/id51.h"
 #include "console.h"

@@ -1,8 +1,8 @@
-// The library's internal module of decimal digits (bvid/detail/digits.h),
-// which the parser, the text rewriter, bvconv and abtrans share: each reader
+// The library's internal module of decimal digits (bvid/internal/digits.h),
+// which the parser, the text rewriter, the lines and abtrans share: each reader
 // and writer against a plain reading and std::to_string, over random runs
 // of digits with other bytes among them and the numbers at every length.
-#include "bvid/detail/digits.h"
+#include "digits.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "bvid/detail/digits.h"
 #include "bvid/id51.h"
 #include "bvid/lines.h"
 #include "bvid/many.h"
+#include "digits.h"
 #include "support/each_implementation.h"
 
 namespace {

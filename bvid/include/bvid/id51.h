@@ -15,22 +15,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "bvid/detail/id51_steps.h"
+#include "bvid/detail/id51_steps.h"  // the inner steps, not part of the interface
+#include "bvid/scheme.h"             // alphabet, max_av, id_length, ...
 
 namespace bvid {
-
-// The scheme's constants (bvid/detail holds its inner steps, which are not
-// part of the interface).
-using detail::alphabet;        // the 58 symbols, the symbol of value 0 first
-using detail::av_bits;         // 51
-using detail::base;            // 58
-using detail::max_av;          // the largest AV number, 2^51 - 1 = 2251799813685247
-using detail::prefix_length;   // 2: "BV"
-using detail::symbols_length;  // 10: what follows the prefix, "1" and nine symbols
-using detail::version_symbol;  // '1', the first of them
-
-inline constexpr std::size_t id_length = prefix_length + symbols_length;  // 12
-inline constexpr std::size_t version_position = prefix_length;            // where '1' stands in an id
 
 using Id = std::array<char, id_length>;
 

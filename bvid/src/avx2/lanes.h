@@ -81,7 +81,7 @@ BVID_AVX2 inline __m256d divide(__m256d& x) noexcept {
 // in the low 32 bits of each 64-bit lane: the high bits of x times 2^42 /
 // 58^2 rounded up, exact while x times the rounding (below 2^12) stays
 // below 2^42.
-inline constexpr std::uint64_t base_pow2 = scheme::base * scheme::base;
+inline constexpr std::uint64_t base_pow2 = bvid::base * bvid::base;
 inline constexpr std::uint64_t pair_magic = ((std::uint64_t{1} << 42) + base_pow2 - 1) / base_pow2;
 static_assert(pair_magic * base_pow2 - (std::uint64_t{1} << 42) < (std::uint64_t{1} << 12) &&
               pair_magic < (std::uint64_t{1} << 32));
@@ -102,7 +102,7 @@ BVID_AVX2 inline void id_digits(__m256i av, __m256i& digits, __m256i& middle) no
     // 32 bits (below 58^5 and 2^52 / 58^5), then two digits at a time.
     const __m256i t = _mm256_xor_si256(_mm256_or_si256(av, _mm256_set1_epi64x(static_cast<long long>(scheme::marker))),
                                        _mm256_set1_epi64x(static_cast<long long>(scheme::xor_code)));
-    constexpr std::uint64_t base_pow5 = base_pow2 * base_pow2 * scheme::base;
+    constexpr std::uint64_t base_pow5 = base_pow2 * base_pow2 * bvid::base;
     __m256d high = to_double(t);
     __m256i low = to_integer(divide<base_pow5>(high));
     __m256i upper = to_integer(high);
@@ -122,8 +122,8 @@ BVID_AVX2 inline void id_digits(__m256i av, __m256i& digits, __m256i& middle) no
 // The alphabet, sixteen symbols a table.
 BVID_AVX2 inline __m256i alphabet_part(std::size_t part) noexcept {
     char bytes[16] = {};
-    for (std::size_t i = 0; i < 16 && 16 * part + i < scheme::alphabet.size(); ++i)
-        bytes[i] = scheme::alphabet[16 * part + i];
+    for (std::size_t i = 0; i < 16 && 16 * part + i < bvid::alphabet.size(); ++i)
+        bytes[i] = bvid::alphabet[16 * part + i];
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
 }
 
@@ -302,7 +302,7 @@ BVID_AVX2 inline __m256i low_halves(__m256i a, __m256i b) noexcept {
 // Of four numbers t that ids write, the bits (one a lane) of those that
 // are no real id's: only a real id's lies in [2^51, 2^52).
 BVID_AVX2 inline unsigned not_real(__m256i t) noexcept {
-    const __m256i real = _mm256_cmpeq_epi64(_mm256_srli_epi64(t, scheme::av_bits), _mm256_set1_epi64x(1));
+    const __m256i real = _mm256_cmpeq_epi64(_mm256_srli_epi64(t, bvid::av_bits), _mm256_set1_epi64x(1));
     return ~static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(real))) & 0xF;
 }
 

@@ -221,7 +221,7 @@ BVID_AVX2 LanesRun numbers_to_ids(const char* p, const char* end, char* out, con
         const __m256i first = low_halves(values[0], values[1]);
         const __m256i last = low_halves(values[2], values[3]);
         const __m256i over =
-            _mm256_or_si256(_mm256_srli_epi64(first, scheme::av_bits), _mm256_srli_epi64(last, scheme::av_bits));
+            _mm256_or_si256(_mm256_srli_epi64(first, bvid::av_bits), _mm256_srli_epi64(last, bvid::av_bits));
         if (bad || !_mm256_testz_si256(over, over)) return run;
         store_eight_ids<line>(first, last, symbols, fixed, run.out);
         run.out += lanes_lines * line;

@@ -35,7 +35,7 @@ BVID_AVX2 std::size_t encode_many(const std::uint64_t* avs, std::size_t count, c
         const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(avs + i + 4));
         // Above max_av: any of the bits from 2^51 up.
         const __m256i over =
-            _mm256_or_si256(_mm256_srli_epi64(first, scheme::av_bits), _mm256_srli_epi64(last, scheme::av_bits));
+            _mm256_or_si256(_mm256_srli_epi64(first, bvid::av_bits), _mm256_srli_epi64(last, bvid::av_bits));
         if (!_mm256_testz_si256(over, over)) {
             const std::size_t found = encode_one_by_one(avs, i, i + 8, ids, bad);
             if (found != i + 8 && first_bad == count) first_bad = found;

@@ -36,7 +36,7 @@ namespace scheme = bvid::detail;
 
 alignas(64) inline constexpr std::array<char, 64> symbols = [] {
     std::array<char, 64> table{};
-    for (std::size_t v = 0; v < scheme::alphabet.size(); ++v) table[v] = scheme::alphabet[v];
+    for (std::size_t v = 0; v < bvid::alphabet.size(); ++v) table[v] = bvid::alphabet[v];
     return table;
 }();
 
@@ -75,14 +75,14 @@ BVID_AVX512 inline void encode(__m512i av, __m512i& low_symbols, __m512i& high_s
     // t is below 2^52: it fits the multiply-add unit.
     __m512i t = _mm512_xor_si512(_mm512_or_si512(av, _mm512_set1_epi64(static_cast<long long>(scheme::marker))),
                                  _mm512_set1_epi64(static_cast<long long>(scheme::xor_code)));
-    constexpr std::uint64_t base_pow2 = scheme::base * scheme::base;
+    constexpr std::uint64_t base_pow2 = bvid::base * bvid::base;
     __m512i pair[4];
     pair[0] = divide<base_pow2, true>(t);
     for (int i = 1; i < 4; ++i) pair[i] = divide<base_pow2, false>(t);  // below 2^52 / 58^2 from here on
     // t is now digit 8.
     __m128i bytes[8];
     for (int i = 0; i < 4; ++i) {
-        const __m512i low = divide<scheme::base, false>(pair[i]);
+        const __m512i low = divide<bvid::base, false>(pair[i]);
         bytes[2 * i] = low_bytes(low);
         bytes[2 * i + 1] = low_bytes(pair[i]);
     }

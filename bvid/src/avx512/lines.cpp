@@ -290,7 +290,7 @@ BVID_AVX512 LanesRun ids_to_numbers(const char* p, const char* end, char* out, c
                                                     _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
                                                     written_numbers(four_ids(starts + 4), bad));
         // Only a real id's number lies in [2^51, 2^52).
-        if (bad != 0 || _mm512_cmpneq_epi64_mask(_mm512_srli_epi64(t, scheme::av_bits), _mm512_set1_epi64(1)) != 0)
+        if (bad != 0 || _mm512_cmpneq_epi64_mask(_mm512_srli_epi64(t, bvid::av_bits), _mm512_set1_epi64(1)) != 0)
             return run;
         const __m512i av =
             _mm512_xor_si512(_mm512_and_si512(t, _mm512_set1_epi64(static_cast<long long>(bvid::max_av))),

@@ -95,7 +95,7 @@ BVID_AVX512 std::size_t decode_many(const char* ids, std::size_t count, std::uin
             written_numbers(_mm512_maskz_permutex2var_epi8(id_bytes, head, last_spread, tail), last_marks));
         // Only a real id's number lies in [2^51, 2^52).
         const unsigned wrong = ids_marked(first_marks) | ids_marked(last_marks) << 4 |
-                               _mm512_cmpneq_epi64_mask(_mm512_srli_epi64(t, scheme::av_bits), _mm512_set1_epi64(1));
+                               _mm512_cmpneq_epi64_mask(_mm512_srli_epi64(t, bvid::av_bits), _mm512_set1_epi64(1));
         const __m512i av =
             _mm512_xor_si512(_mm512_and_si512(t, _mm512_set1_epi64(static_cast<long long>(bvid::max_av))),
                              _mm512_set1_epi64(static_cast<long long>(scheme::xor_code)));

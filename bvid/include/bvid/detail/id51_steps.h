@@ -1,8 +1,8 @@
 // The steps of the 51-bit scheme, as bvid/id51.h builds encode and decode
-// from them: the scrambling of the number and its nine base-58 digits.
-// Internal, not part of the library's interface; abtrans shows these steps
-// in its trace lines. Include bvid/id51.h, which re-exports the constants
-// that users may rely on.
+// from them: the scrambling of the number and its nine base-58 digits, on
+// the constants of bvid/scheme.h. Installed because id51.h is built on it,
+// but not part of the library's interface; abtrans shows these steps in its
+// trace lines.
 #pragma once
 
 #include <array>
@@ -10,23 +10,15 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bvid/scheme.h"
+
 namespace bvid::detail {
-
-// Symbol of each value, value 0 first.
-inline constexpr std::string_view alphabet = "FcwAPNKTMug3GV5Lj7EJnHpWsx4tb8haYeviqBz6rkCy12mUSDQX9RdoZf";
-inline constexpr std::uint64_t base = 58;
-
-inline constexpr std::size_t prefix_length = 2;    // "BV"
-inline constexpr std::size_t symbols_length = 10;  // what follows the prefix
-inline constexpr char version_symbol = '1';        // the first symbol
 
 // Id position of base-58 digit i, least significant digit first.
 inline constexpr std::array<std::size_t, 9> digit_positions = {11, 10, 3, 8, 4, 6, 5, 7, 9};
 inline constexpr std::size_t digit_count = digit_positions.size();
 using Digits = std::array<std::uint8_t, digit_count>;
 
-inline constexpr unsigned av_bits = 51;
-inline constexpr std::uint64_t max_av = (std::uint64_t{1} << av_bits) - 1;  // 2251799813685247
 inline constexpr std::uint64_t marker = std::uint64_t{1} << av_bits;
 inline constexpr std::uint64_t xor_code = 23442827791579ULL;
 

@@ -1,9 +1,11 @@
 // Decimal digits eight at a time, and the word loads they are built on: the
-// one place where the library, bvconv and abtrans read and write numbers.
-// Internal, not part of the library's interface (nothing in it is installed).
+// one place where the library and abtrans read and write numbers. Not
+// installed: the project's own programs and tests find it in the build tree
+// (bvid/internal), the library's sources by its relative path.
 //
 // Eight bytes are handled as the eight lanes of one 64-bit number, the first
-// byte in the lowest lane whatever the machine's byte order:
+// byte in the lowest lane, as a little-endian machine loads them (the only
+// kind this is built for: nothing tests another):
 //
 //     char text[8];
 //     store8(text, eight_digits_text(170001));  // "00170001"
@@ -26,12 +28,7 @@ namespace bvid::detail {
 
 [[nodiscard]] constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
-// v with its eight bytes in reverse order.
-[[nodiscard]] constexpr std::uint64_t byteswap(std::uint64_t v) noexcept {
-    std::uint64_t r = 0;
-    for (int i = 0; i < 8; ++i, v >>= 8) r = r << 8 | (v & 0xFF);
-    return r;
-}
+static_assert(std::endian::native == std::endian::little, "bytes are read as the lanes of little-endian words");
 
 // The eight bytes at bytes as lanes, the first in the lowest; one load.
 [[nodiscard]] constexpr std::uint64_t load8(const char* bytes) noexcept {
@@ -42,7 +39,6 @@ namespace bvid::detail {
     }
     std::uint64_t value = 0;
     std::memcpy(&value, bytes, sizeof value);
-    if constexpr (std::endian::native == std::endian::big) value = byteswap(value);
     return value;
 }
 
@@ -52,7 +48,6 @@ constexpr void store8(char* out, std::uint64_t lanes) noexcept {
         for (int i = 0; i < 8; ++i, lanes >>= 8) out[i] = static_cast<char>(lanes & 0xFF);
         return;
     }
-    if constexpr (std::endian::native == std::endian::big) lanes = byteswap(lanes);
     std::memcpy(out, &lanes, sizeof lanes);
 }
 
@@ -175,7 +170,7 @@ namespace digits_checks {
 constexpr bool loads_and_stores_in_lane_order() {
     char text[9] = "12345678";
     if (load8(text) != 0x3837363534333231ULL) return false;
-    store8(text, byteswap(load8(text)));
+    store8(text, 0x3132333435363738ULL);
     return text[0] == '8' && text[3] == '5' && text[7] == '1' && text[8] == '\0';
 }
 constexpr bool writes_and_reads_back(std::uint32_t x) {
