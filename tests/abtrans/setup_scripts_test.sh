@@ -11,7 +11,7 @@ source_dir=$1
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 real_cmake=$(command -v cmake)
-mkdir -p "$root/scripts" "$root/bin" "$root/build" "$root/web"
+mkdir -p "$root/scripts" "$root/bin" "$root/build" "$root/web" "$root/extension"
 cp "$source_dir"/scripts/{run.sh,test.sh,install-deps.sh} "$root/scripts/"
 log=$root/calls.log
 for tool in apt-get cmake ctest npm; do
