@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Times bvconv against dd bs=128k, file to file, on the inputs users feed it:
+# Times bvconv against dd bs=128k, file to file, on the inputs users feed it,
+# with each implementation of the library this machine has (chosen with
+# BVID_IMPLEMENTATION), side by side:
 #   numbers     2,000,000 AV numbers, one a line, half of them 2^28 or above
 #               (up to 16 digits), as av..., AV... and bare numbers, mixed
 #   ids         2,000,000 BV ids, one a line
@@ -11,22 +13,33 @@
 # memory and writes it out again (cat may copy inside the kernel without
 # touching the bytes).
 #
+# Before timing, every implementation's output of each input is checked to
+# be the same, byte for byte; the script fails otherwise.
+#
 # Only the command is timed. hyperfine runs each command through a shell,
 # subtracts the shell's own start-up, and runs the --prepare command, which
 # removes the last output file, outside the timed interval; the command then
 # writes a new file. Input files are read once before timing, so they are in
 # the page cache. Runs are paired and interleaved: each round times dd and
-# bvconv once each, the order alternating from round to round. Reported per
-# input: the median wall time of each and the median of the round-by-round
-# ratios bvconv/dd, each with its spread (min-max), and bvconv's peak
-# resident memory (when GNU time is installed).
+# bvconv on each implementation once, the order turning from round to round.
+# Reported per input and implementation: the median wall time of each and
+# the median of the round-by-round ratios bvconv/dd, each with its spread
+# (min-max); the same ratio of CPU time (user and system), which a busy
+# machine disturbs less; bvconv's peak resident memory (when GNU time is
+# installed); and the goal of issue 27 for the ratio of wall times (lines:
+# 1.5 with avx512, 1.8 with avx2; dense text: 1.5).
 #
 # The files live in memory (/dev/shm) where there is such a folder, so that
 # the kernel's write-back of earlier runs does not land in later ones;
 # BENCH_DIR=folder puts them elsewhere (a disk, to include its cost).
+# IMPLEMENTATIONS="avx512 fallback" times only those.
 #
 # Usage: bench/bvconv/throughput.sh [BUILD_DIR] [ROUNDS]
 # (defaults: build, 21; a relative BUILD_DIR is taken from the repository).
+# JSON_DIR=folder keeps hyperfine's JSON of every round there (each bvconv
+# command starts with BVID_IMPLEMENTATION=NAME), and each input's size and
+# bvconv's peak memory on each implementation (docs/performance draws from
+# them).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-build}
@@ -45,6 +58,16 @@ trap 'rm -rf "$work"' EXIT
 
 cmake --build "$build" --target bvconv make_bench_input >/dev/null
 bvconv=$build/bvconv
+# The implementations this machine has, as bvconv --version names them.
+available=$(env -u BVID_IMPLEMENTATION "$bvconv" --version | sed -n 's/.*(available here: \(.*\))$/\1/p' | tr -d ,)
+implementations=${IMPLEMENTATIONS:-$available}
+for implementation in $implementations; do
+  case " $available " in
+    *" $implementation "*) ;;
+    *) echo "throughput.sh: implementation $implementation is not available here ($available)" >&2; exit 2 ;;
+  esac
+done
+echo "$implementations" >"$work/implementations"
 "$build/make_bench_input" av "$lines" >"$work/numbers.in"
 "$build/make_bench_input" bv "$lines" >"$work/ids.in"
 "$build/make_bench_input" text "$text_bytes" 150 >"$work/text.in"
@@ -62,47 +85,90 @@ options_of() {
 for input in numbers ids text sparse gbk; do
   in=$work/$input.in
   out=$work/$input.out
-  dd_command="dd bs=128k status=none if='$in' of='$out'"
-  # shellcheck disable=SC2046 # the options are single words
-  bvconv_command="'$bvconv' $(options_of "$input") <'$in' >'$out'"
-  # Once each, untimed: the input, the programs and the output folder are warm.
-  sh -c "$dd_command" && sh -c "$bvconv_command"
-  for round in $(seq "$rounds"); do
-    if ((round % 2)); then first=$dd_command second=$bvconv_command; else first=$bvconv_command second=$dd_command; fi
-    hyperfine --runs 1 --style none --prepare "rm -f '$out'" \
-      --export-json "$work/$input.round$round.json" "$first" "$second"
-  done
-  peak=-
-  if [ -x /usr/bin/time ]; then
+  commands=("dd bs=128k status=none if='$in' of='$out'")
+  first=
+  for implementation in $implementations; do
+    # shellcheck disable=SC2046 # the options are single words
+    commands+=("BVID_IMPLEMENTATION=$implementation '$bvconv' $(options_of "$input") <'$in' >'$out'")
+    # Once each, untimed: the input, the programs and the output folder are
+    # warm; and every implementation writes the same bytes.
     # shellcheck disable=SC2046
-    peak=$(/usr/bin/time -f %M "$bvconv" $(options_of "$input") <"$in" 2>&1 >/dev/null | tail -1)
-  fi
-  echo "$peak" >"$work/$input.peak"
+    BVID_IMPLEMENTATION=$implementation "$bvconv" $(options_of "$input") <"$in" >"$work/$input.$implementation.out"
+    if [ -z "$first" ]; then
+      first=$implementation
+    elif ! cmp -s "$work/$input.$first.out" "$work/$input.$implementation.out"; then
+      echo "throughput.sh: $input: the output of $implementation differs from that of $first" >&2
+      exit 1
+    fi
+  done
+  rm -f "$work/$input".*.out
+  sh -c "${commands[0]}"
+  for round in $(seq "$rounds"); do
+    # Each command goes first as often as the others.
+    order=()
+    for ((k = 0; k < ${#commands[@]}; k++)); do order+=("${commands[(k + round) % ${#commands[@]}]}"); done
+    hyperfine --runs 1 --style none --prepare "rm -f '$out'" \
+      --export-json "$work/$input.round$round.json" "${order[@]}"
+  done
+  for implementation in $implementations; do
+    peak=-
+    if [ -x /usr/bin/time ]; then
+      # shellcheck disable=SC2046
+      peak=$(BVID_IMPLEMENTATION=$implementation /usr/bin/time -f %M "$bvconv" $(options_of "$input") <"$in" 2>&1 \
+        >/dev/null | tail -1)
+    fi
+    echo "$peak" >"$work/$input.$implementation.peak"
+  done
 done
 
+if [ -n "${JSON_DIR:-}" ]; then
+  mkdir -p "$JSON_DIR"
+  cp "$work"/*.json "$work"/*.peak "$JSON_DIR"/
+  for input in numbers ids text sparse gbk; do stat -c %s "$work/$input.in" >"$JSON_DIR/$input.size"; done
+fi
+
 python3 - "$work" "$rounds" <<'EOF'
-import json, os, statistics, sys
+import json, os, re, statistics, sys
 
 work, rounds = sys.argv[1], int(sys.argv[2])
+with open(f"{work}/implementations") as f:
+    implementations = f.read().split()
+goals = {("numbers", "avx512"): 1.5, ("ids", "avx512"): 1.5, ("numbers", "avx2"): 1.8, ("ids", "avx2"): 1.8,
+         ("text", "avx512"): 1.5, ("text", "avx2"): 1.5, ("gbk", "avx512"): 1.5, ("gbk", "avx2"): 1.5}
 
 def spread(values, unit, scale):
     return (f"{statistics.median(values) * scale:.{unit}f} "
             f"({min(values) * scale:.{unit}f}-{max(values) * scale:.{unit}f})")
 
-print(f"{'input':<8} {'size':>7} {'dd ms (min-max)':>20} {'bvconv ms (min-max)':>22} "
-      f"{'bvconv/dd (min-max)':>21} {'bvconv peak':>12}")
+print(f"{'input':<8} {'size':>6} {'implementation':<14} {'dd ms (min-max)':>20} {'bvconv ms (min-max)':>22} "
+      f"{'bvconv/dd (min-max)':>21} {'goal':>5} {'CPU bvconv/dd':>20} {'bvconv peak':>12}")
 for name in ("numbers", "ids", "text", "sparse", "gbk"):
-    dd, bv = [], []
+    dd, bv = [], {implementation: [] for implementation in implementations}
+    dd_cpu, bv_cpu = [], {implementation: [] for implementation in implementations}
     for r in range(1, rounds + 1):
         with open(f"{work}/{name}.round{r}.json") as f:
             for result in json.load(f)["results"]:
-                (dd if result["command"].startswith("dd ") else bv).append(result["times"][0])
-    ratios = [b / d for b, d in zip(bv, dd)]
+                command = result["command"]
+                cpu = result["user"] + result["system"]
+                if command.startswith("dd "):
+                    dd.append(result["times"][0])
+                    dd_cpu.append(cpu)
+                else:
+                    implementation = re.match(r"BVID_IMPLEMENTATION=(\S+) ", command).group(1)
+                    bv[implementation].append(result["times"][0])
+                    bv_cpu[implementation].append(cpu)
     size = os.path.getsize(f"{work}/{name}.in") / 1e6
-    with open(f"{work}/{name}.peak") as f:
-        peak = f.read().strip()
-    peak = "-" if peak == "-" else f"{int(peak) / 1024:.1f} MiB"
-    print(f"{name:<8} {size:>5.0f}MB {spread(dd, 1, 1e3):>20} {spread(bv, 1, 1e3):>22} "
-          f"{spread(ratios, 2, 1):>21} {peak:>12}")
-print(f"(medians of {rounds} paired rounds, order alternating; {os.cpu_count()} processors)")
+    for implementation in implementations:
+        times = bv[implementation]
+        ratios = [b / d for b, d in zip(times, dd)]
+        cpu_ratios = [b / max(d, 1e-4) for b, d in zip(bv_cpu[implementation], dd_cpu)]
+        with open(f"{work}/{name}.{implementation}.peak") as f:
+            peak = f.read().strip()
+        peak = "-" if peak == "-" else f"{int(peak) / 1024:.1f} MiB"
+        goal = goals.get((name, implementation))
+        goal = "-" if goal is None else f"{goal:.1f}"
+        print(f"{name:<8} {size:>4.0f}MB {implementation:<14} {spread(dd, 1, 1e3):>20} {spread(times, 1, 1e3):>22} "
+              f"{spread(ratios, 2, 1):>21} {goal:>5} {spread(cpu_ratios, 2, 1):>20} {peak:>12}")
+print(f"(medians of {rounds} interleaved rounds, the order turning; every implementation's output the same; "
+      f"{os.cpu_count()} processors, load {os.getloadavg()[0]:.1f})")
 EOF

@@ -1,7 +1,8 @@
 // Nanoseconds an id: encoding, decoding, and whole lines through the parser.
 // Bytes a second of the text rewriter on running text with an identifier
-// every few hundred bytes, in UTF-8 and in GBK, beside a plain copy of the
-// same bytes in the same pieces.
+// every few hundred bytes, in UTF-8 and in GBK, on each implementation this
+// machine has, beside a plain copy of the same bytes in the same pieces.
+// (bvid_many_bench times the calls for many ids.)
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "bvid/id51.h"
+#include "bvid/implementation.h"
 #include "bvid/parse.h"
 #include "bvid/text.h"
 
@@ -140,8 +142,13 @@ std::string running_text(bvid::TextEncoding encoding, std::size_t bytes, std::ui
 
 constexpr std::size_t piece_size = 128 * 1024;
 
-template <bvid::TextEncoding encoding, std::uint64_t spread>
-void RewriteText(benchmark::State& state) {
+void rewrite_text(benchmark::State& state, const std::string& implementation, bvid::TextEncoding encoding,
+                  std::uint64_t spread) {
+    const bvid::ImplementationChoice choice = bvid::choose_implementation(implementation);
+    if (!choice.chosen) {
+        state.SkipWithError(choice.error.c_str());
+        return;
+    }
     const std::string text = running_text(encoding, 8 << 20, spread);
     std::vector<char> out(bvid::TextRewriter::max_output(piece_size));
     for (auto _ : state) {
@@ -154,11 +161,31 @@ void RewriteText(benchmark::State& state) {
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
-BENCHMARK(RewriteText<bvid::TextEncoding::utf8, 1>)->Name("RewriteText/utf8")->Unit(benchmark::kMillisecond);
-BENCHMARK(RewriteText<bvid::TextEncoding::gbk, 1>)->Name("RewriteText/gbk")->Unit(benchmark::kMillisecond);
-// Ids some ten kilobytes apart: nearly all of the time goes to the scan.
-BENCHMARK(RewriteText<bvid::TextEncoding::utf8, 40>)->Name("RewriteText/utf8_sparse")->Unit(benchmark::kMillisecond);
-BENCHMARK(RewriteText<bvid::TextEncoding::gbk, 40>)->Name("RewriteText/gbk_sparse")->Unit(benchmark::kMillisecond);
+
+// RewriteText/<implementation>/utf8, gbk, and the same with ids some ten
+// kilobytes apart (nearly all of the time then goes to the scan), for each
+// implementation available.
+const int text_benchmarks = [] {
+    struct Kind {
+        const char* name;
+        bvid::TextEncoding encoding;
+        std::uint64_t spread;
+    };
+    static constexpr Kind kinds[] = {{"utf8", bvid::TextEncoding::utf8, 1},
+                                     {"gbk", bvid::TextEncoding::gbk, 1},
+                                     {"utf8_sparse", bvid::TextEncoding::utf8, 40},
+                                     {"gbk_sparse", bvid::TextEncoding::gbk, 40}};
+    for (const bvid::Implementation& implementation : bvid::implementations()) {
+        if (!implementation.available) continue;
+        const std::string name(implementation.name);
+        for (const Kind& kind : kinds)
+            benchmark::RegisterBenchmark(
+                ("RewriteText/" + name + "/" + kind.name).c_str(),
+                [name, kind](benchmark::State& state) { rewrite_text(state, name, kind.encoding, kind.spread); })
+                ->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}();
 
 // The floor: the same bytes copied in the same pieces.
 void CopyText(benchmark::State& state) {
