@@ -38,8 +38,7 @@ py::object convert_line(PyObject* text, PyObject* to, bool blank_allowed) {
     const bvid::Target target = target_named(to);
     const Utf8 utf8(text);
     const bvid::Parsed parsed = bvid::parse(utf8.view());
-    if (blank_allowed && parsed.form == bvid::Form::blank && parsed.problem == bvid::Problem::none)
-        return py::str();
+    if (blank_allowed && parsed.form == bvid::Form::blank && parsed.problem == bvid::Problem::none) return py::str();
     char converted[bvid::max_converted_length];
     const std::size_t length = parsed.problem == bvid::Problem::none ? bvid::write_as(parsed, target, converted) : 0;
     if (length == 0) raise_invalid(text_failure(utf8.view(), Reading::any_form));
