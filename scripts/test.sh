@@ -12,6 +12,9 @@ ctest --test-dir build --output-on-failure --parallel "$(nproc)"
 scripts/install-deps.sh emscripten chromium fonts-wqy-microhei
 command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
 (cd web && npm ci --no-audit --no-fund && npm run build && BVCONV="$PWD/../build/bvconv" npm test)
+# The documentation site (docs/), warnings as errors, and every Python and
+# shell example in it run (the C++ ones are CTest's).
+docs/build.sh build
 # The browser extension (extension/): built from the package's module just
 # built (web/dist/bvid.js) and the page's sources, and tested in Chromium
 # and Firefox with the extension loaded; Chromium's own languages for the
