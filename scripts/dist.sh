@@ -5,6 +5,8 @@
 #   bvid_VERSION-1_amd64.deb          the Debian package (CPack), checked by lintian
 #   bvid-VERSION-*.whl, bvid-VERSION.tar.gz   the Python wheel and source distribution
 #   bvid-*.tgz                        the npm tarball, when the web package is there
+#   index.html                        the offline page (web/dist/index.html), with the npm tarball
+#   bvid-VERSION-docs.zip             the documentation site as HTML, offline (docs/build.sh)
 #   bvid-extension-VERSION-chromium.zip, bvid-extension-VERSION-firefox.zip
 #                                     the browser extension for each browser's store,
 #                                     when the npm package was built
@@ -58,6 +60,7 @@ if [ -f web/package.json ]; then
   scripts/install-deps.sh emscripten
   command -v npm >/dev/null || scripts/install-deps.sh nodejs npm
   (cd web && npm run --silent build >/dev/null && npm pack --silent --pack-destination "$dist" >/dev/null)
+  cp web/dist/index.html "$dist/index.html"
 else
   echo "== no web/package.json: no npm tarball"
 fi
@@ -71,6 +74,12 @@ if [ -f extension/package.json ] && [ -f web/dist/bvid.js ]; then
 else
   echo "== no npm package built: no browser extension"
 fi
+
+echo "== documentation"
+DOCS_BUILD=$work/docs docs/build.sh --html-only >/dev/null
+rm -rf "$work/docs-zip" && mkdir -p "$work/docs-zip" && cp -r "$work/docs/html" "$work/docs-zip/bvid-$version-docs"
+rm -rf "$work/docs-zip/bvid-$version-docs/.doctrees" "$work/docs-zip/bvid-$version-docs/.buildinfo"
+(cd "$work/docs-zip" && find "bvid-$version-docs" -type f | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$dist/bvid-$version-docs.zip")
 
 (cd "$dist" && sha256sum -- * >SHA256SUMS)
 echo "== dist/"

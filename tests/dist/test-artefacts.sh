@@ -160,6 +160,7 @@ libdir=$(dirname "$(find "$root" -name 'libbvid.so.*.*.*')")
 printf 'BV17x411w7KC n x\n' | LC_ALL=C.UTF-8 "$root/usr/bin/abtrans" | grep -c -x 'AV170001' >/dev/null || fail ".deb abtrans"
 MANPATH=$root/usr/share/man man -w bvconv | grep -c "^$root/usr/share/man/man1/bvconv.1.gz$" >/dev/null || fail "man finds no bvconv(1)"
 MANPATH=$root/usr/share/man MANPAGER=cat MANWIDTH=80 man bvconv 2>/dev/null | grep -c -- '--encoding' >/dev/null || fail "man bvconv shows no page"
+MANPATH=$root/usr/share/man MANPAGER=cat MANWIDTH=80 man abtrans 2>/dev/null | grep -c 'updatehistory' >/dev/null || fail "man abtrans shows no page"
 [ "$(printf '.load %s\nSELECT bvid_encode(170001);\n' "$libdir/bvid_sqlite" | sqlite3 -batch)" = BV17x411w7KC ] \
   || fail ".deb SQLite extension"
 # An outside CMake project, then a pkg-config build, each linking the shared library.
@@ -258,6 +259,19 @@ PY
   done
 else
   echo "== no browser extension zips in $dist"
+fi
+
+echo "== the offline page and the documentation"
+grep -q 'Content-Security-Policy' "$dist/index.html" 2>/dev/null || fail "dist/ has no offline page index.html"
+grep -q ' index.html$' "$dist/SHA256SUMS" || fail "SHA256SUMS has no index.html"
+docs_zip=$(ls "$dist"/bvid-*-docs.zip)
+mkdir "$work/docs" && (cd "$work/docs" && unzip -q "$docs_zip")
+for page in index getting-started abtrans bvconv cpp python javascript sqlite performance faq; do
+  [ -s "$work/docs/$(basename "$docs_zip" .zip)/$page.html" ] || fail "the documentation zip has no $page.html"
+done
+grep -q 'id="_CPPv4N4bvid6encode' "$work/docs/$(basename "$docs_zip" .zip)/cpp.html" || fail "the C++ API page has no bvid::encode"
+if grep -rlq --include='*.html' -e '<script[^>]*src="https\?://' -e '<link[^>]*href="https\?://[^"]*\.css' "$work/docs"; then
+  fail "the documentation loads from the network"
 fi
 
 if [ "$failures" -ne 0 ]; then
