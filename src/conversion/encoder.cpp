@@ -3,13 +3,13 @@
 #include <limits>
 #include <span>
 
-#include "digits.h"
 #include "bvid/detail/id51_steps.h"
 #include "bvid/id51.h"
 #include "console.h"
 #include "conversion/code_tables.h"
 #include "conversion/run_frame.h"
 #include "conversion/trace_lines.h"
+#include "digits.h"
 #include "num.h"
 
 namespace abtrans {
