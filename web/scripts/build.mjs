@@ -52,11 +52,15 @@ writeFileSync(at('dist/bvid.js'), packageCode);
 writeFileSync(at('dist/bvid.d.ts'), read('src/bvid.d.ts'));
 copyFileSync(new URL('../LICENSE', web), at('LICENSE'));
 
-// The page: its markup, style and script, and the package's code in the same
-// module script (a page opened from file:// may load no other module).
+// The page: its markup, style and script (without its lines of comment:
+// page/app.js has no template literal holding such a line), and the
+// package's code in the same module script (a page opened from file:// may
+// load no other module), ended by a mark: the page makes its worker of the
+// code before it.
+const pageScript = read('page/app.js').replace(/^[ \t]*\/\/.*\n/gm, '');
 const page = read('page/index.html')
   .replace('/* @STYLE@ */', () => read('page/style.css'))
-  .replace('/* @SCRIPT@ */', () => `${packageCode.replace(/^export /gm, '')}\n{\n${read('page/app.js')}}\n`);
+  .replace('/* @SCRIPT@ */', () => `${packageCode.replace(/^export /gm, '')}\n/* end of the package */\n{\n${pageScript}}\n`);
 writeFileSync(at('dist/index.html'), page);
 
 console.log(`dist/bvid.js ${packageCode.length} bytes (WebAssembly ${wasm.length}), dist/index.html ${Buffer.byteLength(page)} bytes`);

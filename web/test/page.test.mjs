@@ -3,56 +3,23 @@
 // keyboard, a phone's width, dark mode, its size. Saves screenshots at 1280
 // and 320 pixels into dist/screenshots/.
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
+import { mkdirSync, readFileSync, statSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { after, before, test } from 'node:test';
+import { launch, openPage as openIn, pagePath, pageUrl, skip } from './support/page.mjs';
 
-const chromiumPath = process.env.CHROMIUM ?? '/usr/bin/chromium';
-const skip = existsSync(chromiumPath) ? false : `no Chromium at ${chromiumPath} (CHROMIUM= names another)`;
-const pagePath = new URL('../dist/index.html', import.meta.url).pathname;
-const pageUrl = pathToFileURL(pagePath).href;
 const screenshots = new URL('../dist/screenshots/', import.meta.url).pathname;
 
 let browser;
-let profile;
 before(async () => {
-  if (skip) return;
-  const { chromium } = await import('playwright-core');
-  profile = mkdtempSync(join(tmpdir(), 'bvid-chromium-'));
-  browser = await chromium.launch({
-    executablePath: chromiumPath,
-    headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
-  });
+  if (!skip) browser = await launch();
 });
 after(async () => {
   await browser?.close();
-  if (profile) rmSync(profile, { recursive: true, force: true });
 });
 
-// A page in a fresh context; every request but the page itself is refused
-// and recorded, and so is every error the page reports.
-async function openPage({ locale = 'zh-CN', width = 1280, height = 900, colorScheme = 'light' } = {}) {
-  const context = await browser.newContext({ locale, viewport: { width, height }, colorScheme });
-  const requests = [];
-  const errors = [];
-  await context.route('**/*', (route) => {
-    const url = route.request().url();
-    requests.push(url);
-    return url === pageUrl ? route.continue() : route.abort();
-  });
-  const page = await context.newPage();
-  page.on('pageerror', (error) => errors.push(String(error)));
-  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
-  page.on('requestfailed', (request) => errors.push(`request failed: ${request.url()}`));
-  await page.goto(pageUrl);
-  await page.locator('html[lang]').waitFor();
-  return { page, context, requests, errors };
-}
+const openPage = (options) => openIn(browser, options);
 
 async function type(page, text) {
   const field = page.getByRole('textbox');
