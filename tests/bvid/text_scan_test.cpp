@@ -27,8 +27,9 @@ NamedScans named(const char* name) {
     return {name, Scans::find_candidate, Scans::find_high_byte, Scans::skip_double_byte_halves};
 }
 
-// Whether the library's implementation of that name runs here.
-bool runs_here(std::string_view name) {
+// Whether the library's implementation of that name runs here (asked only
+// where the AVX2 scans are built).
+[[maybe_unused]] bool runs_here(std::string_view name) {
     for (const bvid::Implementation& implementation : bvid::implementations())
         if (implementation.name == name) return implementation.available;
     return false;
