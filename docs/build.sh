@@ -2,7 +2,7 @@
 # Builds the documentation site with Sphinx, warnings as errors, and runs
 # every example in it: the Python ones (Sphinx's doctest builder, on the
 # working tree's package) and the shell ones (docs/tests/shell_examples.sh,
-# on the programs of BUILD_DIR). The C++ examples are CTest's
+# on the programs of BUILD_DIR), README.md's too. The C++ examples are CTest's
 # (docs/examples/CMakeLists.txt).
 #   docs/build.sh [BUILD_DIR]    BUILD_DIR: a build of the project with its
 #                                programs (default build); the shell
@@ -42,4 +42,4 @@ $html_only && exit 0
 
 "${sphinx[@]}" -b doctest docs "$out/doctest"
 [ -f web/dist/bvid.js ] || { echo "docs: web/dist/bvid.js is not built (npm run build in web/)" >&2; exit 1; }
-BVID_WEB_PACKAGE=$PWD/web bash docs/tests/shell_examples.sh "$build:$venv/bin" "$build/src/abtrans.1" docs/*.md
+BVID_WEB_PACKAGE=$PWD/web bash docs/tests/shell_examples.sh "$build:$venv/bin" "$build/src/abtrans.1" docs/*.md README.md
