@@ -1,5 +1,5 @@
-// Running text that arrives in pieces (here: standard input), rewritten in
-// constant memory, and the identifiers of a text with their places.
+// Running text that arrives in pieces, rewritten in constant memory, and
+// the identifiers of a text with their places.
 #include <bvid/text.h>
 
 #include <cstdio>
