@@ -18,9 +18,10 @@ namespace bvconv {
 // before every read: at most one write per block read. Nothing when the
 // output cannot be written. A read error is reported, naming the line it
 // cuts off, and comes back in the block's result.
-[[nodiscard]] inline std::optional<InputReader::Block> hand_over_then_read(InputReader& input, OutputBuffer& out,
-                                                                           Messages& messages,
-                                                                           unsigned long long current_line) {
+// Input is an InputReader or a ReadAhead.
+template <typename Input>
+[[nodiscard]] std::optional<InputReader::Block> hand_over_then_read(Input& input, OutputBuffer& out, Messages& messages,
+                                                                    unsigned long long current_line) {
     messages.write_out();
     if (!out.write_out()) return std::nullopt;
     const InputReader::Block got = input.next();

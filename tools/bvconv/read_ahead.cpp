@@ -1,0 +1,105 @@
+#include "read_ahead.h"
+
+#if BVCONV_READ_AHEAD
+#include <sys/stat.h>
+
+#include <system_error>
+#endif
+
+namespace bvconv {
+
+namespace io = platform::io;
+
+namespace {
+
+#if BVCONV_READ_AHEAD
+bool is_regular_file(int fd) noexcept {
+    struct stat s {};
+    return fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+}
+#endif
+
+}  // namespace
+
+ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom) : fd_(fd), block_size_(block_size) {
+    for (Slot& slot : slots_) {
+        // Zeroed: the bytes past a block's end that a wide load may read are never undefined.
+        slot.storage.reset(new char[headroom + block_size]());
+        slot.data = slot.storage.get() + headroom;
+    }
+#if BVCONV_READ_AHEAD
+    if (is_regular_file(fd)) {
+        try {
+            reader_ = std::thread([this] { read_blocks(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: read in the caller's thread.
+        }
+    }
+#endif
+}
+
+ReadAhead::~ReadAhead() {
+#if BVCONV_READ_AHEAD
+    if (reader_.joinable()) {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        reader_.join();  // a read of a regular file ends soon
+    }
+#endif
+}
+
+bool ReadAhead::reads_ahead() const noexcept {
+#if BVCONV_READ_AHEAD
+    return reader_.joinable();
+#else
+    return false;
+#endif
+}
+
+#if BVCONV_READ_AHEAD
+void ReadAhead::read_blocks() noexcept {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        // Block n goes where block n - 3 was, free once the caller has asked
+        // for block n - 1.
+        changed_.wait(lock, [this] { return stopping_ || read_ < slots || given_ >= read_; });
+        if (stopping_) return;
+        Slot& slot = slots_[read_ % slots];
+        lock.unlock();
+        const io::ReadResult got = io::read_some(fd_, slot.data, block_size_);
+        lock.lock();
+        slot.result = got;
+        ++read_;
+        changed_.notify_all();
+        if (got.size == 0) return;  // the end, or an error: the last block
+    }
+}
+#endif
+
+InputReader::Block ReadAhead::next() noexcept {
+    if (ended_) return {slots_[(given_ - 1) % slots].data, end_};
+    const std::size_t block = given_;
+    Slot& slot = slots_[block % slots];
+#if BVCONV_READ_AHEAD
+    if (reads_ahead()) {
+        std::unique_lock lock(mutex_);
+        ++given_;
+        changed_.notify_all();
+        changed_.wait(lock, [this, block] { return read_ > block; });
+    } else
+#endif
+    {
+        slot.result = io::read_some(fd_, slot.data, block_size_);
+        ++given_;
+    }
+    if (slot.result.size == 0) {
+        ended_ = true;
+        end_ = slot.result;
+    }
+    return {slot.data, slot.result};
+}
+
+}  // namespace bvconv
