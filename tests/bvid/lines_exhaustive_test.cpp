@@ -3,11 +3,13 @@
 // in arrays by encode_many, against the library's encoder, and every id of
 // that range back, by LineConverter and decode_many; then, where decimal
 // digits are split in two by a product in floating point, every number next
-// to a multiple of 10^8 up to max_av. Some seconds an implementation in a
-// release build; labelled long.
+// to a multiple of 10^8 up to max_av. Each block of input is made once and
+// converted on each implementation in turn. Some seconds a test in a release
+// build; labelled long.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,10 +28,11 @@ constexpr std::size_t block = 1 << 16;
 
 // Writes the line of each number that `write` gives (a pointer to the
 // place, the number; returns the place after the line) and what the
-// converter makes of it (`expect`), then converts them all at once.
+// converter makes of it (`expect`), then converts them all at once on each
+// implementation.
 class LinesCheck {
 public:
-    LinesCheck(char* (*write)(char*, std::uint64_t), void (*expect)(std::string&, std::uint64_t))
+    LinesCheck(char* (*write)(char*, std::uint64_t), char* (*expect)(char*, std::uint64_t))
         : write_(write), expect_(expect) {}
 
     void add(std::uint64_t av) {
@@ -42,34 +45,39 @@ public:
 
 private:
     void run() {
-        if (numbers_.empty() || failures_ >= 10) return;
+        if (numbers_.empty()) return;
         input_.resize(numbers_.size() * 24);
-        expected_.clear();
+        expected_.resize(numbers_.size() * 24);
         char* p = input_.data();
+        char* e = expected_.data();
         for (const std::uint64_t av : numbers_) {
             p = write_(p, av);
-            expect_(expected_, av);
+            e = expect_(e, av);
         }
         const auto size = static_cast<std::size_t>(p - input_.data());
-        out_.resize(expected_.size() + 512);
-        const bvid::LineConverter::Result result =
-            converter_.convert(std::string_view(input_.data(), size), out_.data(), out_.size());
-        if (result.lines != numbers_.size() || result.read != size ||
-            std::string_view(out_.data(), result.written) != expected_) {
-            ADD_FAILURE() << "numbers " << numbers_.front() << " to " << numbers_.back() << ": " << result.lines
-                          << " lines converted";
-            ++failures_;
+        const std::string_view expected(expected_.data(), static_cast<std::size_t>(e - expected_.data()));
+        out_.resize(expected.size() + 512);
+        for (const std::string& implementation : each_implementation::available()) {
+            if (failures_[implementation] >= 10) continue;
+            const each_implementation::Using chosen(implementation);
+            bvid::LineConverter converter;
+            const bvid::LineConverter::Result result =
+                converter.convert(std::string_view(input_.data(), size), out_.data(), out_.size());
+            if (result.lines != numbers_.size() || result.read != size ||
+                std::string_view(out_.data(), result.written) != expected) {
+                ADD_FAILURE() << implementation << ": numbers " << numbers_.front() << " to " << numbers_.back() << ": "
+                              << result.lines << " lines converted";
+                ++failures_[implementation];
+            }
         }
         numbers_.clear();
     }
 
     char* (*write_)(char*, std::uint64_t);
-    void (*expect_)(std::string&, std::uint64_t);
-    bvid::LineConverter converter_;
+    char* (*expect_)(char*, std::uint64_t);
     std::vector<std::uint64_t> numbers_;
-    std::vector<char> input_, out_;
-    std::string expected_;
-    int failures_ = 0;
+    std::vector<char> input_, expected_, out_;
+    std::map<std::string, int> failures_;  // of each implementation
 };
 
 // A number's line: prefixes, leading zeros and line ends vary with it.
@@ -96,17 +104,16 @@ char* write_id(char* p, std::uint64_t av) {
     return p;
 }
 
-void expect_id(std::string& expected, std::uint64_t av) {
-    bvid::Id id{};
-    (void)bvid::encode(av, id);
-    expected.append(id.data(), id.size());
-    expected += '\n';
+char* expect_id(char* p, std::uint64_t av) {
+    (void)bvid::encode_to(av, p);
+    p[bvid::id_length] = '\n';
+    return p + bvid::id_length + 1;
 }
 
-void expect_number(std::string& expected, std::uint64_t av) {
-    char digits[bvid::max_converted_length];
-    expected.append(digits, bvid::detail::write_prefixed_decimal("AV", av, digits));
-    expected += '\n';
+char* expect_number(char* p, std::uint64_t av) {
+    p += bvid::detail::write_prefixed_decimal("AV", av, p);
+    *p = '\n';
+    return p + 1;
 }
 
 // The same numbers through encode_many and back through decode_many, a
@@ -124,23 +131,28 @@ public:
 
 private:
     void run() {
-        if (numbers_.empty() || failures_ >= 10) return;
+        if (numbers_.empty()) return;
         const std::size_t count = numbers_.size();
         expected_.resize(count * bvid::id_length);
         for (std::size_t i = 0; i < count; ++i)
             (void)bvid::encode_to(numbers_[i], expected_.data() + i * bvid::id_length);
-        ids_.assign(count * bvid::id_length, '?');
-        back_.assign(count, ~std::uint64_t{0});
-        bad_.assign(count, 2);
-        const std::size_t encoded = bvid::encode_many(numbers_.data(), count, ids_.data(), bad_.data());
-        const bool ids_right = encoded == count && ids_ == expected_ && bad_ == std::vector<std::uint8_t>(count, 0);
-        bad_.assign(count, 2);
-        const std::size_t decoded = bvid::decode_many(expected_.data(), count, back_.data(), bad_.data());
-        const bool numbers_right = decoded == count && back_ == numbers_ && bad_ == std::vector<std::uint8_t>(count, 0);
-        if (!ids_right || !numbers_right) {
-            ADD_FAILURE() << "numbers " << numbers_.front() << " to " << numbers_.back() << ": "
-                          << (ids_right ? "" : "encoded wrong ") << (numbers_right ? "" : "decoded wrong");
-            ++failures_;
+        for (const std::string& implementation : each_implementation::available()) {
+            if (failures_[implementation] >= 10) continue;
+            const each_implementation::Using chosen(implementation);
+            ids_.assign(count * bvid::id_length, '?');
+            back_.assign(count, ~std::uint64_t{0});
+            bad_.assign(count, 2);
+            const std::size_t encoded = bvid::encode_many(numbers_.data(), count, ids_.data(), bad_.data());
+            const bool ids_right = encoded == count && ids_ == expected_ && bad_ == std::vector<std::uint8_t>(count, 0);
+            bad_.assign(count, 2);
+            const std::size_t decoded = bvid::decode_many(expected_.data(), count, back_.data(), bad_.data());
+            const bool numbers_right =
+                decoded == count && back_ == numbers_ && bad_ == std::vector<std::uint8_t>(count, 0);
+            if (!ids_right || !numbers_right) {
+                ADD_FAILURE() << implementation << ": numbers " << numbers_.front() << " to " << numbers_.back() << ": "
+                              << (ids_right ? "" : "encoded wrong ") << (numbers_right ? "" : "decoded wrong");
+                ++failures_[implementation];
+            }
         }
         numbers_.clear();
     }
@@ -148,23 +160,20 @@ private:
     std::vector<std::uint64_t> numbers_, back_;
     std::vector<char> ids_, expected_;
     std::vector<std::uint8_t> bad_;
-    int failures_ = 0;
+    std::map<std::string, int> failures_;  // of each implementation
 };
 
-class Exhaustive : public each_implementation::OnEach {};
-BVID_ON_EACH_IMPLEMENTATION(Exhaustive);
-
-TEST_P(Exhaustive, EveryNumberLineBelow2To28) {
+TEST(Exhaustive, EveryNumberLineBelow2To28) {
     LinesCheck check(write_number, expect_id);
     for (std::uint64_t av = 0; av < (std::uint64_t{1} << 28); ++av) check.add(av);
 }
 
-TEST_P(Exhaustive, EveryIdLineBelow2To28) {
+TEST(Exhaustive, EveryIdLineBelow2To28) {
     LinesCheck check(write_id, expect_number);
     for (std::uint64_t av = 0; av < (std::uint64_t{1} << 28); ++av) check.add(av);
 }
 
-TEST_P(Exhaustive, EveryIdLineOfANumberNextToAMultipleOf10To8) {
+TEST(Exhaustive, EveryIdLineOfANumberNextToAMultipleOf10To8) {
     LinesCheck check(write_id, expect_number);
     constexpr std::uint64_t step = 100000000;
     for (std::uint64_t multiple = step; multiple <= bvid::max_av; multiple += step) {
@@ -173,7 +182,7 @@ TEST_P(Exhaustive, EveryIdLineOfANumberNextToAMultipleOf10To8) {
     }
 }
 
-TEST_P(Exhaustive, EveryNumberBelow2To28ManyAtATimeAndBack) {
+TEST(Exhaustive, EveryNumberBelow2To28ManyAtATimeAndBack) {
     ManyCheck check;
     for (std::uint64_t av = 0; av < (std::uint64_t{1} << 28); ++av) check.add(av);
 }
