@@ -4,7 +4,8 @@
 #   in-place   bvconv -i on 1,000 files of running text (about 4 KB each, an
 #              identifier about every 150 bytes), against sed -i doing a plain
 #              substitution (s/av170001/BV17x411w7KC/g) on the same files.
-#              bvconv flushes each file to disk (fsync) and renames it; sed -i
+#              bvconv puts each new file's text on the disk before it renames
+#              it over the original, flushing the files in batches; sed -i
 #              renames without flushing.
 #   field      bvconv --field=2 --delimiter=, on a CSV of 2,000,000 rows
 #              (a row number, an AV number in one of its forms, a quoted title),
@@ -12,15 +13,18 @@
 #
 # Only the command is timed: hyperfine runs it through a shell, subtracts the
 # shell's start-up, and runs its --prepare step outside the timed interval;
-# that step makes each run's output new (a fresh copy of the 1,000 files, or
-# the last output file removed). Runs are paired and interleaved: each round
+# that step makes each run's output new (a fresh copy of the 1,000 files,
+# put on the disk with sync so that neither command flushes the copy, or the
+# last output file removed). Runs are paired and interleaved: each round
 # is one hyperfine call timing both commands once, the order alternating
 # from round to round. Reported: the median wall time of each with its
 # spread (min-max), and the median of the round-by-round ratios, with the
 # load average before and after.
 #
-# The files live in memory (/dev/shm) where there is such a folder, where
-# fsync costs nothing; BENCH_DIR=folder puts them on a disk, to include it.
+# The files live on the disk of the build folder, in a folder made there and
+# removed at the end; BENCH_DIR=folder puts them elsewhere (/dev/shm: in
+# memory, where flushing costs nothing). The file system is named in the
+# report.
 # Then, in the same run, SQLite's bvid_encode() against hex() over a million
 # rows (build/bvid_sqlite_bench), where the build has the SQLite extension.
 #
@@ -37,10 +41,10 @@ done
 
 cmake --build "$build" --target bvconv make_bench_input >/dev/null
 bvconv=$build/bvconv
-bench_dir=${BENCH_DIR:-/dev/shm}
-[ -d "$bench_dir" ] && [ -w "$bench_dir" ] || bench_dir=${TMPDIR:-/tmp}
+bench_dir=${BENCH_DIR:-$build}
 work=$(mktemp -d "$bench_dir/bvconv-files-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+file_system=$(df -T "$work" | awk 'NR == 2 { print $2 " (" $1 ", mounted at " $7 ")" }')
 
 # 1,000 files of about 4 KB, cut from one text at line ends.
 mkdir "$work/pristine"
@@ -50,7 +54,7 @@ split -n l/1000 -a 4 "$work/text" "$work/pristine/note-"
 "$build/make_bench_input" av 2000000 >"$work/numbers"
 awk '{ printf "%d,%s,\"title, number %d\"\n", NR, $0, NR }' "$work/numbers" >"$work/table.csv"
 
-fresh="rm -rf '$work/files' && cp -r '$work/pristine' '$work/files'"
+fresh="rm -rf '$work/files' && cp -r '$work/pristine' '$work/files' && sync"
 in_place_bvconv="'$bvconv' -i '$work'/files/*"
 in_place_sed="sed -i 's/av170001/BV17x411w7KC/g' '$work'/files/*"
 field_bvconv="'$bvconv' --field=2 --delimiter=, <'$work/table.csv' >'$work/field.out'"
@@ -73,10 +77,10 @@ run_pair in-place "$fresh" "$in_place_sed" "$in_place_bvconv"
 run_pair field "rm -f '$work/field.out'" "$field_cut" "$field_bvconv"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || uptime)
 
-python3 - "$work" "$rounds" "$load_before" "$load_after" <<'PY'
+python3 - "$work" "$rounds" "$load_before" "$load_after" "$file_system" <<'PY'
 import json, os, statistics, sys
 
-work, rounds, load_before, load_after = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+work, rounds, load_before, load_after, file_system = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5]
 rows = (("in-place", "sed -i", "bvconv -i", "1,000 files, 4 MB"),
         ("field", "cut -d, -f2", "bvconv --field=2", f"{os.path.getsize(work + '/table.csv') / 1e6:.0f} MB, 2,000,000 rows"))
 
@@ -95,8 +99,8 @@ for name, reference, ours, input_text in rows:
     print(f"{name:<9} {input_text:<26} {shown(times['reference'], 1, 1e3):>22} "
           f"{shown(times['bvconv'], 1, 1e3):>22} {shown(ratios, 2):>18}")
     print(f"{'':<9} {'':<26} {reference:>22} {ours:>22}")
-print(f"(medians (min-max) of {rounds} paired rounds, order alternating; {os.cpu_count()} processors; "
-      f"load average {load_before} before, {load_after} after)")
+print(f"(medians (min-max) of {rounds} paired rounds, order alternating; files on {file_system}; "
+      f"{os.cpu_count()} processors; load average {load_before} before, {load_after} after)")
 PY
 
 if cmake --build "$build" --target bvid_sqlite_bench >/dev/null 2>&1; then

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -455,6 +457,79 @@ TEST(InPlace, KilledHalfwayTheOriginalIsWholeAndNoNewFileIsLeft) {
     }
 }
 
+// `count` files of `lines` lines of ids each, named f000, f001, ...
+std::vector<std::string> write_files(const Folder& folder, int count, std::size_t lines) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "f%03d", i);
+        paths.push_back(folder.write(name, text_of_ids(lines)));
+    }
+    return paths;
+}
+
+// Files are rewritten in batches: killed at any moment, each file is as it
+// was or wholly converted, and no new file is left (by SIGKILL, at most one
+// in the instant between its getting a name and replacing the file). The
+// moments are parts of the time a whole run takes here.
+TEST(InPlace, KilledHalfwayThroughManyFilesEachIsWholeAndNoNewFileIsLeft) {
+    Folder folder;
+    const int count = 400;  // more than a batch
+    const std::string original = text_of_ids(200);
+    const std::string converted = text_of_ids(200, true);
+    const auto start = [&] {
+        const std::vector<std::string> files = write_files(folder, count, 200);
+        Launch launch;
+        launch.argv = {bvconv_test::program(), "-i"};
+        launch.argv.insert(launch.argv.end(), files.begin(), files.end());
+        return std::make_unique<testing_support::RunningProcess>(launch);
+    };
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_EQ(start()->finish().exit_status, 0);
+    const auto whole_run = std::chrono::steady_clock::now() - began;
+    for (const int percent : {0, 10, 30, 50, 70, 90}) {
+        for (const bool hard : {true, false}) {
+            SCOPED_TRACE(std::to_string(percent) + "% of a run, " + (hard ? "SIGKILL" : "SIGTERM"));
+            const auto process = start();
+            std::this_thread::sleep_for(whole_run * percent / 100);
+            const Result result = process->end_with(hard ? SIGKILL : SIGTERM);
+            int as_before = 0, left = 0;
+            for (const std::string& name : folder.names()) {
+                if (name[0] == '.') {
+                    ++left;
+                    continue;
+                }
+                const std::string now = folder.read(name);
+                EXPECT_TRUE(now == original || now == converted) << name << ": " << now.size() << " bytes";
+                as_before += now == original;
+            }
+            EXPECT_EQ(folder.names().size(), static_cast<std::size_t>(count + left));
+            EXPECT_LE(left, hard ? 1 : 0);
+            std::printf("killed at %d%% of a run: %d of %d files as before, signal %d\n", percent, as_before, count,
+                        result.signal_number);
+            for (const std::string& name : folder.names())
+                if (name[0] == '.') std::remove((folder / name).c_str());
+        }
+    }
+}
+
+// Each new file of a batch is open until the batch is done: with few
+// descriptors to open, batches are cut short, and every file is still done.
+TEST(InPlace, WithFewDescriptorsEveryFileIsRewritten) {
+    Folder folder;
+    const std::vector<std::string> files = write_files(folder, 300, 2);
+    std::string command = "ulimit -n 12 && exec \"$0\" -i";
+    for (const std::string& file : files) command += " '" + file + "'";
+    Launch launch;
+    launch.argv = {"/bin/sh", "-c", command, bvconv_test::program()};
+    const Result result = testing_support::run(launch);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    for (const std::string& file : files)
+        EXPECT_EQ(folder.read(file.substr(folder.path().size() + 1)), text_of_ids(2, true));
+    EXPECT_EQ(folder.names().size(), files.size());
+}
+
 #ifdef BVCONV_IO_SHIM
 TEST(InPlace, AReadErrorLeavesTheOriginalWholeAndNoNewFile) {
     Folder folder;
@@ -511,6 +586,49 @@ TEST(InPlace, AFileChangedWhileItIsRewrittenIsLeftAsItIs) {
         EXPECT_EQ(folder.read("other.md"), "BV17x411w7KC\n");
         EXPECT_EQ(folder.names(), (std::vector<std::string>{"notes.md", "other.md"}));
     }
+}
+
+// The disk is flushed once for a batch of new files, not once for each file
+// and again for its folder (1,200 flushes for 600 files in one folder): on a
+// file system that is flushed as a whole (tmpfs), a batch of hundreds of
+// files takes one flush of its files and one of the folder.
+TEST(InPlace, ManyFilesAreFlushedTogether) {
+    if (access("/dev/shm", W_OK) != 0) GTEST_SKIP() << "no /dev/shm to write in";
+    Folder folder("/dev/shm");
+    const std::vector<std::string> files = write_files(folder, 600, 2);
+    Launch launch;
+    launch.argv = {"-i"};
+    launch.argv.insert(launch.argv.end(), files.begin(), files.end());
+    launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                  {"BVCONV_SHIM_COUNT_FLUSHES", folder / "flushes"},
+                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const Result result = run_bvconv(launch);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(folder.read("f599"), text_of_ids(2, true));
+    const int flushes = std::stoi(folder.read("flushes"));
+    EXPECT_GE(flushes, 2);
+    EXPECT_LE(flushes, 12);
+}
+
+// Where a flush fails, the file is reported and left as it was, and the
+// others of its batch still replace theirs: the flush of all fails, then
+// each file is flushed by itself to tell which.
+TEST(InPlace, AFileWhoseFlushFailsIsLeftAndTheOthersAreDone) {
+    Folder folder;
+    const std::vector<std::string> files = write_files(folder, 3, 2);
+    Launch launch;
+    launch.argv = {"-i", files[0], files[1], files[2]};
+    launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                  {"BVCONV_SHIM_FAILED_FLUSH", "2"},
+                  {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+    const Result result = run_bvconv(launch);
+    EXPECT_EQ(result.err, "bvconv: " + files[1] + ": cannot replace the file, it is unchanged: Input/output error\n");
+    EXPECT_EQ(result.exit_status, 1);
+    EXPECT_EQ(folder.read("f000"), text_of_ids(2, true));
+    EXPECT_EQ(folder.read("f001"), text_of_ids(2));
+    EXPECT_EQ(folder.read("f002"), text_of_ids(2, true));
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"f000", "f001", "f002"}));
 }
 #endif
 

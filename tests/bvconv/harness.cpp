@@ -66,8 +66,10 @@ std::string TempFile::content() const {
     return text.str();
 }
 
-Folder::Folder() {
-    std::string name = (std::filesystem::temp_directory_path() / "bvconv_test_XXXXXX").string();
+Folder::Folder(const std::string& parent) {
+    std::string name = ((parent.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(parent)) /
+                        "bvconv_test_XXXXXX")
+                           .string();
     if (mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = name;
 }

@@ -53,7 +53,8 @@ private:
 // the end of the scope.
 class Folder {
 public:
-    Folder();
+    // In the system's folder for temporary files, or in `parent`.
+    explicit Folder(const std::string& parent = "");
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;

@@ -1,5 +1,5 @@
-// Preloaded into bvconv by the tests (LD_PRELOAD) to make standard input
-// fail and to count writes.
+// Preloaded into bvconv by the tests (LD_PRELOAD) to make standard input,
+// files or flushes fail, and to count writes and flushes.
 //
 // BVCONV_SHIM_READS=TEXT: the first read of standard input returns TEXT,
 // every later one fails with EIO.
@@ -10,6 +10,10 @@
 // BVCONV_SHIM_AT_FLUSH=COMMAND: the first fsync, fdatasync or syncfs runs
 // the shell command COMMAND before it flushes, as another program writing
 // to a file while bvconv waits for the disk.
+// BVCONV_SHIM_COUNT_FLUSHES=FILE: at exit, the number of fsync, fdatasync
+// and syncfs calls is written to FILE.
+// BVCONV_SHIM_FAILED_FLUSH=N: every syncfs fails with EIO, and so does the
+// Nth fsync or fdatasync.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,17 +35,24 @@ write_function real_write() { return reinterpret_cast<write_function>(dlsym(RTLD
 bool first_read_done = false;
 long file_reads = 0;
 long error_writes = 0;
+long flushes = 0;
+long file_flushes = 0;  // fsync and fdatasync
+
+void write_count(const char* variable, long count) {
+    const char* file = std::getenv(variable);
+    if (file == nullptr) return;
+    char text[32];
+    const int size = std::snprintf(text, sizeof text, "%ld", count);
+    const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) return;
+    real_write()(fd, text, static_cast<size_t>(size));
+    close(fd);
+}
 
 struct Report {
     ~Report() {
-        const char* file = std::getenv("BVCONV_SHIM_COUNT_WRITES");
-        if (file == nullptr) return;
-        char text[32];
-        const int size = std::snprintf(text, sizeof text, "%ld", error_writes);
-        const int fd = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) return;
-        real_write()(fd, text, static_cast<size_t>(size));
-        close(fd);
+        write_count("BVCONV_SHIM_COUNT_WRITES", error_writes);
+        write_count("BVCONV_SHIM_COUNT_FLUSHES", flushes);
     }
 } report;
 
@@ -75,22 +86,23 @@ void run_at_first_flush() {
     unsetenv("BVCONV_SHIM_AT_FLUSH");  // not again, nor in the command's own processes
     if (std::system(text.c_str()) != 0) std::fprintf(stderr, "io_shim: %s failed\n", text.c_str());
 }
+
+// A flush of fd by the real function `name`, unless it is to fail.
+int flush(const char* name, int fd, bool of_one_file) {
+    run_at_first_flush();
+    ++flushes;
+    const char* failed = std::getenv("BVCONV_SHIM_FAILED_FLUSH");
+    if (failed != nullptr && (of_one_file ? ++file_flushes == std::atol(failed) : true)) {
+        errno = EIO;
+        return -1;
+    }
+    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, name))(fd);
+}
 }  // namespace
 
-extern "C" int fsync(int fd) {
-    run_at_first_flush();
-    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fsync"))(fd);
-}
-
-extern "C" int fdatasync(int fd) {
-    run_at_first_flush();
-    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "fdatasync"))(fd);
-}
-
-extern "C" int syncfs(int fd) {
-    run_at_first_flush();
-    return reinterpret_cast<int (*)(int)>(dlsym(RTLD_NEXT, "syncfs"))(fd);
-}
+extern "C" int fsync(int fd) { return flush("fsync", fd, true); }
+extern "C" int fdatasync(int fd) { return flush("fdatasync", fd, true); }
+extern "C" int syncfs(int fd) { return flush("syncfs", fd, false); }
 
 extern "C" ssize_t write(int fd, const void* data, size_t size) {
     if (fd == 2) ++error_writes;

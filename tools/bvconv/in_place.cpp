@@ -3,29 +3,24 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "input_reader.h"
+#include "new_file.h"
 #include "output_buffer.h"
 #include "platform/io.h"
 #include "text_mode.h"
 
 #ifdef _WIN32
 #include <io.h>
-#include <process.h>
-#include <windows.h>
 #else
-#include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 #endif
 
@@ -44,103 +39,14 @@ constexpr int binary = O_CLOEXEC;
 constexpr int no_wait = O_NONBLOCK;
 #endif
 
-// The name of the temporary file while it has one, for the signal handler
-// to remove: a file killed halfway leaves no temporary file behind.
-char pending_name[4096];
-volatile std::sig_atomic_t pending = 0;
-
-extern "C" void remove_pending_and_die(int signal_number) {
-#ifdef _WIN32
-    if (pending != 0) (void)std::remove(pending_name);
-#else
-    if (pending != 0) (void)::unlink(pending_name);  // safe in a signal handler
-#endif
-    std::signal(signal_number, SIG_DFL);
-    std::raise(signal_number);
-}
-
-void set_pending(const std::string& name) {
-    if (name.size() >= sizeof pending_name) return;
-    pending = 0;
-    std::memcpy(pending_name, name.c_str(), name.size() + 1);
-    pending = 1;
-}
-
-void watch_signals() {
-    for (const int s : {SIGINT, SIGTERM
-#ifndef _WIN32
-                        ,
-                        SIGHUP
-#endif
-         })
-        std::signal(s, remove_pending_and_die);
-#ifndef _WIN32
-    // Past a file size limit (ulimit -f) a write fails and the file is
-    // reported, rather than the program being killed.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
-}
-
-std::string folder_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of(
-#ifdef _WIN32
-        "/\\"
-#else
-        "/"
-#endif
-    );
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The longest name most file systems take, in bytes.
-constexpr std::size_t longest_name = 255;
-
-// The hidden name of the new file for the file `base` in `folder`:
-// ".BASE.bvconv-PID-N", BASE cut short (not inside a UTF-8 character) where
-// the whole would be longer than a name can be; with `keep_base` false,
-// ".bvconv-PID-N", for a file system that takes shorter names.
-std::string hidden_name(const std::string& folder, const std::string& base, unsigned attempt, bool keep_base) {
-    const std::string tail = ".bvconv-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    std::size_t kept = 0;
-    if (keep_base) {
-        kept = std::min(base.size(), longest_name - 2 - tail.size());
-        while (kept > 0 && kept < base.size() && (static_cast<unsigned char>(base[kept]) & 0xC0) == 0x80) --kept;
-    }
-    return folder + "/." + base.substr(0, kept) + (kept > 0 ? tail : tail.substr(1));
-}
-
-// Gives the new file a hidden name in `folder` by `make(name)`, which returns
-// 0 or an error number, and leaves it in `name` (empty on failure); another
-// number is tried while the name is taken, and a shorter name where it is too
-// long. An error number on failure.
-template <typename Make>
-int take_hidden_name(const std::string& folder, const std::string& base, std::string& name, Make make) {
-    bool keep_base = true;
-    for (unsigned attempt = 0; attempt <= 100; ++attempt) {
-        name = hidden_name(folder, base, attempt, keep_base);
-        set_pending(name);
-        const int error = make(name);
-        if (error == 0) return 0;
-        pending = 0;
-        name.clear();
-        if (error == ENAMETOOLONG && keep_base)
-            keep_base = false;
-        else if (error != EEXIST)
-            return error;
-    }
-    return EEXIST;
-}
-
-#ifdef O_TMPFILE
-// Where the file open as fd shows in /proc, to give it a name by.
-std::string self_link(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-#endif
+// Files are rewritten in batches: each file of a batch is read and its new
+// file written, then all are put on the disk together (where the file system
+// allows, with one flush for all), then each replaces its original, then
+// each folder is flushed once. A batch ends at this many files, or once its
+// files hold this many bytes: the new files take room on the disk until
+// they replace their originals.
+constexpr std::size_t batch_files = most_named_new_files;
+constexpr std::uintmax_t batch_bytes = std::uintmax_t{64} << 20;
 
 // The file a name stands for: a symbolic link followed to its target.
 std::string resolved(const std::string& name) {
@@ -180,170 +86,6 @@ bool has_work(int fd, bvid::Target target, bvid::TextEncoding encoding, int& err
     }
 }
 
-// The new file, until it replaces the original or is removed.
-class NewFile {
-public:
-    ~NewFile() { discard(); }
-
-    // Creates it in `folder`, with the owner of the original (its mode is
-    // given when it is flushed). An error number on failure.
-    int create(const std::string& folder, const std::string& base, const struct stat& original);
-    [[nodiscard]] int fd() const noexcept { return fd_; }
-    [[nodiscard]] const std::optional<io::FileIdentity>& identity() const noexcept { return identity_; }
-    // Where the owner or group of the original could not be given to it
-    // (another user's file, and bvconv not run by root): who owns it, and
-    // who owned the original, as "USER:GROUP". Empty where they are kept.
-    [[nodiscard]] const std::string& owner_now() const noexcept { return owner_now_; }
-    [[nodiscard]] const std::string& owner_before() const noexcept { return owner_before_; }
-    // Each an error number on failure: flushes it to disk; gives it a hidden
-    // name beside `target` if it has none yet; renames it to `target`.
-    int flush();
-    int take_name(const std::string& target);
-    int rename_over(const std::string& target);
-    void discard() noexcept;
-
-private:
-    int fd_ = -1;
-    std::string name_;  // empty while it has none (O_TMPFILE)
-    std::string folder_;
-    std::string owner_now_, owner_before_;
-    std::optional<io::FileIdentity> identity_;
-#ifndef _WIN32
-    mode_t mode_ = 0600;
-#endif
-};
-
-#ifndef _WIN32
-// "USER:GROUP", by name where the system has one, else by number.
-std::string owner_text(uid_t user_id, gid_t group_id) {
-    const passwd* user = ::getpwuid(user_id);
-    const group* group = ::getgrgid(group_id);
-    return (user != nullptr ? std::string(user->pw_name) : std::to_string(user_id)) + ":" +
-           (group != nullptr ? std::string(group->gr_name) : std::to_string(group_id));
-}
-#endif
-
-int NewFile::create(const std::string& folder, const std::string& base, const struct stat& original) {
-    folder_ = folder;
-#ifdef O_TMPFILE
-    // A file with no name until it is whole: killed halfway, nothing is left.
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
-    // It is named through /proc/self/fd, which a chroot or a container may
-    // not have mounted: then it has a name from the start.
-    struct stat self {};
-    if (fd_ >= 0 && ::lstat(self_link(fd_).c_str(), &self) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-#endif
-    if (fd_ < 0) {
-        const int error = take_hidden_name(folder, base, name_, [this](const std::string& name) {
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary, 0600);
-            return fd_ < 0 ? errno : 0;
-        });
-        if (error != 0) return error;
-    }
-    identity_ = io::file_identity(fd_);
-#ifndef _WIN32
-    // Only root may give a file to another user, and only to a group it is
-    // in: otherwise the new file is ours, with the original's group if we
-    // are in it. Set-user-ID and set-group-ID go with an owner not kept, as
-    // the system drops them when someone else writes to a file.
-    if (::fchown(fd_, original.st_uid, original.st_gid) != 0)
-        (void)::fchown(fd_, static_cast<uid_t>(-1), original.st_gid);
-    struct stat now {};
-    if (::fstat(fd_, &now) != 0) return errno;
-    mode_ = original.st_mode & 07777;
-    if (now.st_uid != original.st_uid) mode_ &= ~static_cast<mode_t>(S_ISUID);
-    if (now.st_gid != original.st_gid) mode_ &= ~static_cast<mode_t>(S_ISGID);
-    if (now.st_uid != original.st_uid || now.st_gid != original.st_gid) {
-        owner_now_ = owner_text(now.st_uid, now.st_gid);
-        owner_before_ = owner_text(original.st_uid, original.st_gid);
-    }
-#else
-    (void)original;
-#endif
-    return 0;
-}
-
-int NewFile::flush() {
-#ifdef _WIN32
-    return ::_commit(fd_) == 0 ? 0 : errno;
-#else
-    // The mode once the text is written: writing drops set-user-ID and
-    // set-group-ID for anyone but root.
-    if (::fchmod(fd_, mode_) != 0) return errno;
-    return ::fsync(fd_) == 0 ? 0 : errno;
-#endif
-}
-
-int NewFile::take_name(const std::string& target) {
-#if defined(O_TMPFILE)
-    if (name_.empty()) {
-        // Named at last, then renamed over the original.
-        const std::string self = self_link(fd_);
-        const int error = take_hidden_name(folder_, base_of(target), name_, [&self](const std::string& name) {
-            return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
-        });
-        if (error != 0) return error;
-    }
-#else
-    (void)target;
-#endif
-    return 0;
-}
-
-int NewFile::rename_over(const std::string& target) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) return errno;
-#ifdef _WIN32
-    if (!MoveFileExA(name_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return EACCES;
-#else
-    if (::rename(name_.c_str(), target.c_str()) != 0) return errno;
-#endif
-    pending = 0;
-    name_.clear();
-#ifndef _WIN32
-    // The rename itself on disk.
-    const int folder = ::open(folder_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
-#endif
-    return 0;
-}
-
-void NewFile::discard() noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-    if (!name_.empty()) (void)std::remove(name_.c_str());
-    pending = 0;
-    name_.clear();
-}
-
-class InPlace {
-public:
-    InPlace(bvid::Target target, bvid::TextEncoding encoding, Messages& messages)
-        : target_(target), encoding_(encoding), messages_(messages) {}
-    // False when it failed (reported).
-    bool rewrite(std::string_view name);
-
-private:
-    bool fail(const std::string& what, int error) {
-        messages_.say(what + ": " + io::error_text(error));
-        return false;
-    }
-
-    bvid::Target target_;
-    bvid::TextEncoding encoding_;
-    Messages& messages_;
-    // The files rewritten, to rewrite each once however often it is named.
-    std::set<io::FileIdentity> done_;
-};
-
 // Whether the file at `path` is still the one read, as it was: the same
 // file, size, modification and change time. What another program wrote to
 // it, or put in its place, since it was opened would be lost by replacing it.
@@ -369,70 +111,188 @@ struct Closer {
     }
 };
 
-bool InPlace::rewrite(std::string_view name) {
+class InPlace {
+public:
+    InPlace(bvid::Target target, bvid::TextEncoding encoding, Messages& messages)
+        : target_(target), encoding_(encoding), messages_(messages) {}
+    // Rewrites each file; false when one failed (reported).
+    bool rewrite(std::span<const std::string_view> files);
+
+private:
+    enum class Outcome { done, failed, after_the_batch };
+    // Reads the file and writes its new file, which joins the batch; or
+    // finds it has nothing to convert, or fails; or finds that the batch must
+    // be finished first (the file is in it already, under another name, or
+    // no more files can be open).
+    Outcome prepare(std::string_view name);
+    // Puts the batch's new files on the disk and each in the place of its
+    // original; false when one failed (reported).
+    bool finish_batch();
+    bool fail(const std::string& what, int error) {
+        messages_.say(what + ": " + io::error_text(error));
+        return false;
+    }
+
+    // A file whose new file is written, waiting for the end of the batch.
+    struct Waiting {
+        std::string name;         // as given, for messages
+        std::string path;         // the file it stands for
+        struct stat original {};  // as it was when opened, before it was read
+        std::optional<io::FileIdentity> identity;
+        NewFile file;
+    };
+
+    bvid::Target target_;
+    bvid::TextEncoding encoding_;
+    Messages& messages_;
+    std::deque<Waiting> batch_;  // in place: a signal handler may read a new file's name
+    std::uintmax_t batch_size_ = 0;
+    // The files rewritten, to rewrite each once however often it is named.
+    std::set<io::FileIdentity> done_;
+};
+
+InPlace::Outcome InPlace::prepare(std::string_view name) {
     if (name == "-") {
         messages_.say("standard input cannot be rewritten in place (a file named - is ./-)");
-        return false;
+        return Outcome::failed;
     }
     const std::string path = resolved(std::string(name));
     Closer input{::open(path.c_str(), O_RDONLY | binary | no_wait)};
-    if (input.fd < 0) return fail("cannot open", errno);
+    if (input.fd < 0) {
+        if ((errno == EMFILE || errno == ENFILE) && !batch_.empty()) return Outcome::after_the_batch;
+        fail("cannot open", errno);
+        return Outcome::failed;
+    }
     struct stat original {};
-    if (::fstat(input.fd, &original) != 0) return fail("cannot open", errno);
-    if (S_ISDIR(original.st_mode)) return fail("cannot rewrite", EISDIR);
+    if (::fstat(input.fd, &original) != 0) {
+        fail("cannot open", errno);
+        return Outcome::failed;
+    }
+    if (S_ISDIR(original.st_mode)) {
+        fail("cannot rewrite", EISDIR);
+        return Outcome::failed;
+    }
     if (!S_ISREG(original.st_mode)) {
         messages_.say("not a regular file: only a file can be rewritten in place");
-        return false;
+        return Outcome::failed;
     }
     // Named again after it was rewritten (by the same name or a link to it):
-    // it holds converted text, which a second pass would turn back.
+    // it holds converted text, which a second pass would turn back. Named
+    // again while it waits in the batch: what the name leads to is known
+    // once the batch is done.
     const std::optional<io::FileIdentity> identity = io::file_identity(input.fd);
-    if (identity && done_.count(*identity) != 0) return true;
+    if (identity && done_.count(*identity) != 0) return Outcome::done;
+    for (const Waiting& waiting : batch_)
+        if (identity && waiting.identity == identity) return Outcome::after_the_batch;
 
     int error = 0;
     if (!has_work(input.fd, target_, encoding_, error)) {
-        if (error != 0) return fail("cannot read", error);
-        return true;
+        if (error != 0) {
+            fail("cannot read", error);
+            return Outcome::failed;
+        }
+        return Outcome::done;
     }
-    NewFile file;
-    const std::string folder = folder_of(path);
-    if ((error = file.create(folder, base_of(path), original)) != 0)
-        return fail("cannot create a file in " + folder, error);
-    if (::lseek(input.fd, 0, SEEK_SET) != 0) return fail("cannot read", errno);
-    OutputBuffer out(file.fd(), std::size_t{1} << 17, text_output_slack);
+    Waiting& waiting = batch_.emplace_back();
+    waiting.name = std::string(name);
+    waiting.path = path;
+    waiting.original = original;
+    waiting.identity = identity;
+    const auto give_up = [this] {
+        batch_.pop_back();
+        return Outcome::failed;
+    };
+    if ((error = waiting.file.create(path, original)) != 0) {
+        const std::string folder = waiting.file.folder();
+        batch_.pop_back();
+        if ((error == EMFILE || error == ENFILE) && !batch_.empty()) return Outcome::after_the_batch;
+        fail("cannot create a file in " + folder, error);
+        return Outcome::failed;
+    }
+    if (::lseek(input.fd, 0, SEEK_SET) != 0) {
+        fail("cannot read", errno);
+        return give_up();
+    }
+    OutputBuffer out(waiting.file.fd(), std::size_t{1} << 17, text_output_slack);
     const TextOutcome outcome = rewrite_stream(input.fd, target_, encoding_, out, messages_);
-    if (outcome.read_failed) return false;
-    if (outcome.write_failed) return fail("cannot write a file in " + folder + ", the file is unchanged", out.error());
-    input.close();  // Windows replaces no file that is open
-    if ((error = file.flush()) != 0 || (error = file.take_name(path)) != 0)
-        return fail("cannot replace the file, it is unchanged", error);
-    if (!still_as_read(path, original)) {
-        messages_.say("changed while being rewritten: left as it is, run bvconv again");
-        return false;
+    if (outcome.read_failed) return give_up();
+    if (outcome.write_failed) {
+        fail("cannot write a file in " + waiting.file.folder() + ", the file is unchanged", out.error());
+        return give_up();
     }
-    if ((error = file.rename_over(path)) != 0) return fail("cannot replace the file, it is unchanged", error);
-    if (!file.owner_now().empty())
-        messages_.say("rewritten, but now owned by " + file.owner_now() + ", not " + file.owner_before() +
-                      " (only root can give a file to another user)");
-    // What a later name of the same file leads to.
-    if (file.identity()) done_.insert(*file.identity());
-    return true;
+    if ((error = waiting.file.finish_writing()) != 0) {
+        fail("cannot replace the file, it is unchanged", error);
+        return give_up();
+    }
+    batch_size_ += static_cast<std::uintmax_t>(original.st_size);
+    return Outcome::done;
+}
+
+bool InPlace::finish_batch() {
+    std::vector<NewFile*> files;
+    for (Waiting& waiting : batch_) files.push_back(&waiting.file);
+    std::vector<int> errors(files.size(), 0);
+    flush_together(files, errors);
+    bool all_done = true;
+    std::set<std::string> folders;
+    for (std::size_t i = 0; i < batch_.size(); ++i) {
+        Waiting& waiting = batch_[i];
+        messages_.set_source(waiting.name);
+        int error = errors[i];
+        if (error == 0) error = waiting.file.take_name();
+        if (error != 0) {
+            all_done = fail("cannot replace the file, it is unchanged", error);
+        } else if (!still_as_read(waiting.path, waiting.original)) {
+            messages_.say("changed while being rewritten: left as it is, run bvconv again");
+            all_done = false;
+        } else if ((error = waiting.file.rename_over()) != 0) {
+            all_done = fail("cannot replace the file, it is unchanged", error);
+        } else {
+            if (!waiting.file.owner_now().empty())
+                messages_.say("rewritten, but now owned by " + waiting.file.owner_now() + ", not " +
+                              waiting.file.owner_before() + " (only root can give a file to another user)");
+            // What a later name of the same file leads to.
+            if (waiting.file.identity()) done_.insert(*waiting.file.identity());
+            folders.insert(waiting.file.folder());
+        }
+        waiting.file.discard();  // what is left of it, if it did not replace the file
+        messages_.write_out();
+    }
+    // The renames on the disk.
+    for (const std::string& folder : folders) flush_folder(folder);
+    batch_.clear();
+    batch_size_ = 0;
+    return all_done;
+}
+
+bool InPlace::rewrite(std::span<const std::string_view> files) {
+    bool all_done = true;
+    for (const std::string_view name : files) {
+        for (;;) {
+            messages_.set_source(std::string(name));
+            const Outcome outcome = prepare(name);
+            messages_.write_out();
+            if (outcome == Outcome::after_the_batch) {
+                if (!finish_batch()) all_done = false;
+                continue;
+            }
+            if (outcome == Outcome::failed) all_done = false;
+            break;
+        }
+        if (batch_.size() >= batch_files || batch_size_ >= batch_bytes)
+            if (!finish_batch()) all_done = false;
+    }
+    if (!batch_.empty() && !finish_batch()) all_done = false;
+    messages_.set_source({});
+    return all_done;
 }
 
 }  // namespace
 
 bool rewrite_in_place(std::span<const std::string_view> files, bvid::Target target, bvid::TextEncoding encoding,
                       Messages& messages) {
-    watch_signals();
-    InPlace in_place(target, encoding, messages);
-    bool all_done = true;
-    for (const std::string_view name : files) {
-        messages.set_source(std::string(name));
-        if (!in_place.rewrite(name)) all_done = false;
-        messages.write_out();
-    }
-    messages.set_source({});
-    return all_done;
+    remove_new_files_on_signals();
+    return InPlace(target, encoding, messages).rewrite(files);
 }
 
 }  // namespace bvconv
