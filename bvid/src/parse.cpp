@@ -123,7 +123,9 @@ Parsed parse_identifier(std::string_view text, std::size_t start) noexcept {
 
 // ---- links -------------------------------------------------------------
 //
-// A link to a video page: [http[s]://]AUTHORITY/video/IDENTIFIER[/...][?...][#...]
+// A link to a video page: [http[s]://]AUTHORITY/video/IDENTIFIER[/...][?...][#...],
+// or to a page that names its video in the query:
+// [http[s]://]AUTHORITY/player.html?QUERY[#...] (and /list/watchlater).
 // The authority is read as RFC 3986 has it: it ends at the first "/", "?" or
 // "#"; userinfo, if any, ends at its last "@"; a port is digits. The host
 // must be bilibili.com or one of its subdomains, compared without regard to
@@ -178,10 +180,26 @@ constexpr bool is_site_authority(std::string_view authority) noexcept {
     return is_site_host(authority);
 }
 
-// Finds the identifier in a link to a video page of the site; text holds no
-// white space. start: where the identifier stands in text.
-constexpr bool find_linked_identifier(std::string_view text, std::string_view& identifier,
-                                      std::size_t& start) noexcept {
+// Where a link to the site holds its video: the segment after "/video/", or
+// the query of a page that names the video there.
+enum class LinkKind { none, video_path, video_query };
+struct SiteLink {
+    LinkKind kind = LinkKind::none;
+    std::string_view part;  // the segment or the query (after "?", up to "#"), a view into the link
+};
+
+// The site's pages that name their video in the query: the player
+// (player.html?bvid=BV17x411w7KC&page=1, player.html?aid=170001) and the
+// watch-later list (list/watchlater?bvid=BV17x411w7KC). The path is compared
+// in any case, as "/video/" is.
+constexpr std::string_view query_pages[] = {"/player.html", "/list/watchlater"};
+
+constexpr bool equals_ci(std::string_view text, std::string_view lower_text) noexcept {
+    return text.size() == lower_text.size() && starts_with_ci(text, lower_text);
+}
+
+// Reads a link to the site; text holds no white space.
+constexpr SiteLink read_site_link(std::string_view text) noexcept {
     std::string_view rest = text;
     for (const std::string_view scheme : {"https://", "http://"})
         if (starts_with_ci(rest, scheme)) {
@@ -189,26 +207,67 @@ constexpr bool find_linked_identifier(std::string_view text, std::string_view& i
             break;
         }
     const std::size_t authority_end = std::min(rest.find_first_of("/?#"), rest.size());
-    if (!is_site_authority(rest.substr(0, authority_end))) return false;
+    if (!is_site_authority(rest.substr(0, authority_end))) return {};
     rest.remove_prefix(authority_end);
-    if (!starts_with_ci(rest, "/video/")) return false;
-    rest.remove_prefix(7);
-    identifier = rest.substr(0, rest.find_first_of("/?#"));
-    start = static_cast<std::size_t>(identifier.data() - text.data());
-    return true;
+    if (starts_with_ci(rest, "/video/")) {
+        rest.remove_prefix(7);
+        return {LinkKind::video_path, rest.substr(0, rest.find_first_of("/?#"))};
+    }
+    rest = rest.substr(0, rest.find('#'));
+    const std::size_t query_start = rest.find('?');
+    if (query_start == std::string_view::npos) return {};
+    const std::string_view path = rest.substr(0, query_start);
+    for (const std::string_view page : query_pages)
+        if (equals_ci(path, page)) return {LinkKind::video_query, rest.substr(query_start + 1)};
+    return {};
 }
 
-constexpr bool links_to(std::string_view link, std::string_view expected) noexcept {
-    std::string_view identifier;
-    std::size_t start = 0;
-    return find_linked_identifier(link, identifier, start) && identifier == expected;
+constexpr bool links_to(std::string_view link, LinkKind kind, std::string_view part) noexcept {
+    const SiteLink found = read_site_link(link);
+    return found.kind == kind && found.part == part;
 }
-static_assert(links_to("https://www.bilibili.com/video/av1/?p=2", "av1"));
-static_assert(links_to("https://u:p%20@www.BILIBILI.com.:443/video/av1", "av1"));
-static_assert(links_to("bilibili.com/video/av1#x", "av1"));
-static_assert(!links_to("https://evil.com?.bilibili.com/video/av1", "av1"));
-static_assert(!links_to("https://evil.com:443@.bilibili.com/video/av1", "av1"));
-static_assert(!links_to("https://www.bilibili.com../video/av1", "av1"));
+static_assert(links_to("https://www.bilibili.com/video/av1/?p=2", LinkKind::video_path, "av1"));
+static_assert(links_to("https://u:p%20@www.BILIBILI.com.:443/video/av1", LinkKind::video_path, "av1"));
+static_assert(links_to("bilibili.com/video/av1#x", LinkKind::video_path, "av1"));
+static_assert(links_to("player.bilibili.com/Player.html?aid=1#bvid=x", LinkKind::video_query, "aid=1"));
+static_assert(links_to("https://www.bilibili.com/list/watchlater?bvid=x", LinkKind::video_query, "bvid=x"));
+static_assert(!links_to("https://evil.com?.bilibili.com/video/av1", LinkKind::video_path, "av1"));
+static_assert(!links_to("https://evil.com:443@.bilibili.com/video/av1", LinkKind::video_path, "av1"));
+static_assert(!links_to("https://www.bilibili.com../video/av1", LinkKind::video_path, "av1"));
+static_assert(!links_to("https://evil.com/player.html?aid=1&.bilibili.com/", LinkKind::video_query, "aid=1"));
+static_assert(read_site_link("player.bilibili.com/player.html#?aid=1").kind == LinkKind::none);
+static_assert(read_site_link("www.bilibili.com/list/watchlater/?bvid=x").kind == LinkKind::none);
+
+// The video a query names with its "bvid" and "aid" parameters (keys in any
+// case): a BV id after bvid=, the digits of an AV number after aid=. Every
+// such parameter must hold one, nothing percent-encoded, and all must name
+// the same video: its number, in the form of the first. A query naming none,
+// or two videos, names no video. start: where the query stands in the text.
+Parsed parse_query(std::string_view query, std::size_t start) noexcept {
+    Parsed named = problem(Problem::not_an_identifier);
+    bool found = false;
+    for (std::size_t at = 0; at <= query.size();) {
+        const std::size_t end = std::min(query.find('&', at), query.size());
+        const std::string_view parameter = query.substr(at, end - at);
+        const std::size_t equals = std::min(parameter.find('='), parameter.size());
+        const std::string_view key = parameter.substr(0, equals);
+        const std::string_view value = parameter.substr(std::min(equals + 1, parameter.size()));
+        const std::size_t value_start = start + at + equals + 1;
+        at = end + 1;
+        Parsed id;
+        if (equals_ci(key, "bvid"))
+            id = has_bv_prefix(value) ? parse_bv(value, value_start) : problem(Problem::not_an_identifier);
+        else if (equals_ci(key, "aid"))
+            id = !value.empty() && all_digits(value) ? parse_number(value) : problem(Problem::not_an_identifier);
+        else
+            continue;
+        if (id.problem != Problem::none) return id;
+        if (found && id.av != named.av) return problem(Problem::not_an_identifier);
+        if (!found) named = id;
+        found = true;
+    }
+    return named;
+}
 
 }  // namespace
 
@@ -221,10 +280,11 @@ Parsed parse(std::string_view text) noexcept {
     // A link holds no white space anywhere.
     for (const char c : trimmed)
         if (is_space(c)) return parsed;
-    std::string_view identifier;
-    std::size_t identifier_base = 0;
-    if (!find_linked_identifier(trimmed, identifier, identifier_base)) return parsed;
-    return parse_identifier(identifier, start + identifier_base);
+    const SiteLink link = read_site_link(trimmed);
+    if (link.kind == LinkKind::none) return parsed;
+    const std::size_t part_start = start + static_cast<std::size_t>(link.part.data() - trimmed.data());
+    return link.kind == LinkKind::video_path ? parse_identifier(link.part, part_start)
+                                             : parse_query(link.part, part_start);
 }
 
 std::string_view describe(Problem problem) noexcept {

@@ -1,7 +1,8 @@
 // A second reading of video links, by uriparser, to hold bvid::parse
 // against: used by the link test and by the fuzz target. uriparser splits
 // the link into its parts; the rules on the parts (the site's host, the
-// "/video/" path) are written here again, plainly, on its parts.
+// "/video/" path, the query of the player and the watch-later list) are
+// written here again, plainly, on its parts.
 #pragma once
 
 #include <uriparser/Uri.h>
@@ -58,6 +59,8 @@ struct Reading {
     bool parsed = false;
     bool site = false;                  // the host is the site's
     std::vector<std::string> segments;  // of the path
+    bool has_query = false;
+    std::string query;  // without its "?"
 };
 
 inline std::string text_of(const UriTextRangeA& range) {
@@ -78,6 +81,8 @@ inline Reading read(std::string_view uri, const char** error = nullptr) {
     reading.site = !ip && is_site_host(text_of(parts.hostText));
     for (const UriPathSegmentA* segment = parts.pathHead; segment != nullptr; segment = segment->next)
         reading.segments.push_back(text_of(segment->text));
+    reading.has_query = parts.query.first != nullptr;
+    reading.query = text_of(parts.query);
     uriFreeUriMembersA(&parts);
     return reading;
 }
@@ -104,6 +109,37 @@ inline std::size_t characters(std::string_view text) {
     return count;
 }
 
+// The video a query of the player or the watch-later list names: every
+// "bvid" and "aid" parameter (key in any case) must hold an id of the form
+// its key names, none percent-decoded, and all the same video.
+inline bvid::Parsed named_in_query(const std::string& query) {
+    bvid::Parsed none;
+    none.problem = bvid::Problem::not_an_identifier;
+    bvid::Parsed named = none;
+    bool found = false;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(query.find('&', start), query.size());
+        const std::string parameter = query.substr(start, end - start);
+        const std::size_t equals = std::min(parameter.find('='), parameter.size());
+        const std::string key = lowered(parameter.substr(0, equals));
+        const std::string value = equals < parameter.size() ? parameter.substr(equals + 1) : "";
+        if (key == "bvid" || key == "aid") {
+            const bool shaped = key == "bvid" ? lowered(value.substr(0, 2)) == "bv"
+                                              : !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+                                                    return c >= '0' && c <= '9';
+                                                });
+            const bvid::Parsed id = shaped ? bvid::parse(value) : none;
+            if (id.problem != bvid::Problem::none) return id;
+            if (found && id.av != named.av) return none;
+            if (!found) named = id;
+            found = true;
+        }
+        if (end == query.size()) return named;
+        start = end + 1;
+    }
+}
+
 inline Verdict check(std::string_view link) {
     Verdict verdict;
     const bvid::Parsed mine = bvid::parse(link);
@@ -126,9 +162,14 @@ inline Verdict check(std::string_view link) {
         verdict.compared = true;
         const bool linked = reading.site && reading.segments.size() >= 2 && lowered(reading.segments[0]) == "video" &&
                             !reading.segments[1].empty();
+        const std::vector<std::string>& path = reading.segments;
+        const bool query_page = reading.site && reading.has_query &&
+                                ((path.size() == 1 && lowered(path[0]) == "player.html") ||
+                                 (path.size() == 2 && lowered(path[0]) == "list" && lowered(path[1]) == "watchlater"));
         bvid::Parsed expected;
         expected.problem = bvid::Problem::not_an_identifier;
         if (linked) expected = bvid::parse(reading.segments[1]);
+        if (query_page) expected = named_in_query(reading.query);
         if (mine.problem != expected.problem || (mine.problem == bvid::Problem::none && mine.av != expected.av)) {
             verdict.agrees = false;
             verdict.why = std::string("library: ") + std::string(bvid::describe(mine.problem)) +

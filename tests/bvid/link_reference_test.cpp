@@ -39,9 +39,21 @@ TEST(LinkReference, AgreesWithUriparserOnLinksMadeOfAwkwardParts) {
                                             "bilibili.com@evil.com",
                                             "xn--80a.bilibili.com"};
     const std::vector<std::string> ports = {"", ":", ":443", ":44a", "::443", ":-1"};
-    const std::vector<std::string> paths = {
-        "/video/BV17x411w7KC", "/video/av170001/?p=2", "/VIDEO/av170001#t",    "/watch/av170001", "/video/",
-        "?/video/av170001",    "/video/BV1FFFFFFFFF",  "/video/av170001?q=<>", "/video/av1\\x"};
+    const std::vector<std::string> paths = {"/video/BV17x411w7KC",
+                                            "/video/av170001/?p=2",
+                                            "/VIDEO/av170001#t",
+                                            "/watch/av170001",
+                                            "/video/",
+                                            "?/video/av170001",
+                                            "/video/BV1FFFFFFFFF",
+                                            "/video/av170001?q=<>",
+                                            "/video/av1\\x",
+                                            "/player.html?bvid=BV17x411w7KC&page=1",
+                                            "/Player.html?aid=170001#x",
+                                            "/list/watchlater?oid=1&bvid=BV17x411w7KC",
+                                            "/player.html#?bvid=BV17x411w7KC",
+                                            "/player.html?aid=1&bvid=BV17x411w7KC",
+                                            "/player.html?bvid=%42V17x411w7KC"};
     std::size_t accepted = 0;
     std::size_t compared = 0;
     for (const auto& scheme : schemes)

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
+#include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "bvid/id51.h"
 #include "support/known_pairs.h"
@@ -289,6 +292,55 @@ TEST(Parse, LinksOnlyToTheSiteItself) {
         "https://www.bilibili.com/watch/av170001",
     };
     for (const std::string& link : refused) EXPECT_EQ(bvid::parse(link).problem, Problem::not_an_identifier) << link;
+}
+
+// The shared link cases, tests/data/link_cases.tsv (its format is described
+// at its top), which the Python and JavaScript tests read too.
+TEST(Parse, TheSharedLinkCases) {
+    std::ifstream file(LINK_CASES_FILE);
+    ASSERT_TRUE(file) << LINK_CASES_FILE;
+    const std::pair<std::string_view, Problem> problems[] = {{"not_an_identifier", Problem::not_an_identifier},
+                                                             {"not_a_symbol", Problem::not_a_symbol},
+                                                             {"number_too_large", Problem::number_too_large},
+                                                             {"not_a_real_id", Problem::not_a_real_id}};
+    int line_number = 0;
+    int cases = 0;
+    for (std::string line; std::getline(file, line);) {
+        ++line_number;
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << "line " << line_number;
+        const std::string text = line.substr(0, tab);
+        const std::string_view answer = std::string_view(line).substr(tab + 1);
+        SCOPED_TRACE("line " + std::to_string(line_number) + ": " + text);
+        const bvid::Parsed parsed = bvid::parse(text);
+        if (answer.starts_with("av ") || answer.starts_with("bv ")) {
+            EXPECT_EQ(parsed.problem, Problem::none);
+            EXPECT_EQ(parsed.form, answer[0] == 'a' ? Form::av : Form::bv);
+            EXPECT_EQ(std::to_string(parsed.av), answer.substr(3));
+        } else {
+            const auto named = std::find_if(std::begin(problems), std::end(problems),
+                                            [&](const auto& problem) { return problem.first == answer; });
+            ASSERT_NE(named, std::end(problems)) << "an answer of no known kind";
+            EXPECT_EQ(parsed.problem, named->second);
+        }
+        ++cases;
+    }
+    EXPECT_GT(cases, 40);
+}
+
+// Where the bad character of an id in a link's query stands.
+TEST(Parse, NamesWhereTheBadCharacterOfAQueryIdStands) {
+    const std::pair<std::string, std::size_t> cases[] = {
+        {"https://player.bilibili.com/player.html?bvid=BV17x4l1w7KC", 51},
+        {" player.bilibili.com/player.html?page=1&bvid=BV17x411w7K视", 56},
+        {"player.bilibili.com/player.html?aid=1&bvid=BV17x411w7K!", 54},
+    };
+    for (const auto& [text, offset] : cases) {
+        const bvid::Parsed parsed = bvid::parse(text);
+        ASSERT_EQ(parsed.problem, Problem::not_a_symbol) << text;
+        EXPECT_EQ(parsed.bad_offset, offset) << text;
+    }
 }
 
 }  // namespace

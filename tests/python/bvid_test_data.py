@@ -71,3 +71,19 @@ def text_cases():
         cases.append((number, None if cells[0] == "other" else cells[0], source, expected))
     assert len(cases) > 50, "too few text cases"
     return cases
+
+
+def link_cases():
+    """(line number, text, answer) of every case of tests/data/link_cases.tsv,
+    the texts read as one identifier that every language is tested on:
+    answer is ("av" or "bv", the AV number) or the problem's name."""
+    cases = []
+    text = (SOURCE_DIR / "tests" / "data" / "link_cases.tsv").read_text(encoding="utf-8")
+    for number, line in enumerate(text.split("\n"), 1):
+        if not line or line.startswith("#"):
+            continue
+        source, answer = line.split("\t")
+        form, _, aid = answer.partition(" ")
+        cases.append((number, source, (form, int(aid)) if form in ("av", "bv") else answer))
+    assert len(cases) > 40, "too few link cases"
+    return cases

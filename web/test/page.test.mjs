@@ -49,6 +49,10 @@ test('in Chinese: an AV number, a BV id, a link, a text, an invalid id', { skip 
   await type(page, 'https://m.bilibili.com/video/av170001?p=2');
   assert.equal(await page.locator('#bv').textContent(), 'BV17x411w7KC');
 
+  // The player's link names the video in its query.
+  await type(page, 'https://player.bilibili.com/player.html?bvid=BV1xx411c7mD&page=1');
+  assert.equal(await page.locator('#av').textContent(), 'av2');
+
   await type(page, '视频BV17x411w7KC很好，还有 av10 😀');
   const result = page.getByRole('region', { name: '转换后的文字' });
   assert.equal(await result.locator('pre').textContent(), '视频av170001很好，还有 BV1xx411c7mk 😀');

@@ -53,10 +53,23 @@ struct Parsed {
 // white space. Without a scheme, the text before the first "/" is the
 // authority, as browsers show links.
 //
+// The player (path /player.html) and the watch-later list (/list/watchlater)
+// name their video in the query instead, which ends at "#": "bvid=" and a BV
+// id, or "aid=" and the digits of an AV number (keys in any case, parameters
+// separated by "&"). Every such parameter must hold one (an empty value
+// holds none) and nothing is percent-decoded; the first that holds a broken
+// id gives its problem (not_a_symbol at its offset, not_a_real_id,
+// number_too_large). Several must name the same video, the form being the
+// first one's; a query naming no video, or two, is not_an_identifier. Other
+// parameters and the fragment are not read.
+//
 //     parse("https://www.bilibili.com:443/video/av170001")    // 170001
 //     parse("www.bilibili.com./video/BV17x411w7KC?p=2")       // 170001
+//     parse("https://player.bilibili.com/player.html?bvid=BV17x411w7KC&page=1")  // 170001
+//     parse("player.bilibili.com/player.html?aid=170001")     // 170001
 //     parse("https://evil.com?.bilibili.com/video/av170001")  // not_an_identifier: host evil.com
 //     parse("https://evil.com:443@.bilibili.com/video/av1")   // not_an_identifier: empty label
+//     parse("player.bilibili.com/player.html?aid=1&bvid=BV17x411w7KC")  // not_an_identifier: two videos
 [[nodiscard]] BVID_API Parsed parse(std::string_view text) noexcept;
 
 // A short English reason for a problem, for messages.

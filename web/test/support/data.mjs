@@ -81,3 +81,21 @@ export function textCases() {
   });
   return cases;
 }
+
+/**
+ * The texts read as one identifier in tests/data/link_cases.tsv, which
+ * every language is tested on: { line, text, form, aid } for a text read as
+ * an id ("av" or "bv" and its AV number), { line, text, problem } otherwise.
+ */
+export function linkCases() {
+  const lines = readFileSync(new URL('data/link_cases.tsv', tests), 'utf8').split('\n');
+  const cases = [];
+  lines.forEach((content, index) => {
+    if (content === '' || content.startsWith('#')) return;
+    const [text, answer, ...rest] = content.split('\t');
+    const [form, aid] = answer?.split(' ') ?? [];
+    if (rest.length > 0 || answer === undefined) throw new Error(`link_cases.tsv line ${index + 1}: malformed`);
+    cases.push(aid === undefined ? { line: index + 1, text, problem: answer } : { line: index + 1, text, form, aid: Number(aid) });
+  });
+  return cases;
+}
