@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's archive, whatever of the given packages is missing
-# (with no argument: what building and testing need).
+# (with no argument: what building and testing need). NAME:ARCH names a
+# package for another architecture, such as libgtest-dev:arm64.
 set -euo pipefail
 
 packages=("$@")
@@ -20,6 +21,14 @@ done
 sudo=()
 [ "$(id -u)" -eq 0 ] || sudo=(sudo)
 echo "Installing: ${missing[*]}" >&2
+# A package for another architecture (libgtest-dev:arm64) needs that
+# architecture added to dpkg first (multiarch).
+for package in "${missing[@]}"; do
+  architecture=${package#*:}
+  [ "$architecture" != "$package" ] || continue
+  case $architecture in all | any | "$(dpkg --print-architecture)") continue ;; esac
+  dpkg --print-foreign-architectures | grep -qx "$architecture" || "${sudo[@]}" dpkg --add-architecture "$architecture"
+done
 # Another apt-get or dpkg may hold the lock (an unattended upgrade, a second
 # set-up): wait for it rather than fail.
 wait_for_lock=(-o DPkg::Lock::Timeout=600)
