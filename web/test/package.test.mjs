@@ -20,9 +20,9 @@ before(() => {
   execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', join(project, tarball.filename)], { cwd: project, stdio: 'pipe' });
 });
 
-test('the package holds the module, its types, the license and nothing of the build', () => {
+test('the package holds the module, its types, its page, the license and nothing of the build', () => {
   const files = tarball.files.map((file) => file.path).sort();
-  assert.deepEqual(files, ['LICENSE', 'dist/bvid.d.ts', 'dist/bvid.js', 'package.json']);
+  assert.deepEqual(files, ['LICENSE', 'README.md', 'dist/bvid.d.ts', 'dist/bvid.js', 'package.json']);
 });
 
 test('its version is the library\'s', () => {
