@@ -244,6 +244,22 @@ inline constexpr std::array<char, 32> digit_order = in_both_lanes([] {
     return order;
 }());
 
+// The number t that each of two ids writes in base 58, in the low 64 bits
+// of its lane, from its symbols' values in the id's bytes 3 to 11 (a
+// 128-bit lane each, as the id's twelve bytes stand).
+BVID_AVX2 inline __m256i number_of_digits(__m256i values) noexcept {
+    const __m256i digits = _mm256_shuffle_epi8(values, load(digit_order));
+    const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x3A01));      // d + 58 d'
+    const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(3364 << 16 | 1));  // p + 58^2 p'
+    // Digits 4 to 7 (the second 32 bits) and 8 (the third) as one number,
+    // then all nine in the first 64 bits.
+    constexpr long long base_pow4 = 58 * 58 * 58 * 58;
+    const __m256i upper = _mm256_add_epi64(
+        _mm256_srli_epi64(fours, 32), _mm256_mul_epu32(_mm256_srli_si256(fours, 8), _mm256_set1_epi64x(base_pow4)));
+    return _mm256_add_epi64(_mm256_and_si256(fours, _mm256_set1_epi64x(0xFFFFFFFF)),
+                            _mm256_mul_epu32(upper, _mm256_set1_epi64x(base_pow4)));
+}
+
 // What reading ids needs, set up once.
 struct IdReader {
     BVID_AVX2 IdReader() noexcept {
@@ -253,15 +269,10 @@ struct IdReader {
         }
     }
 
-    // The number t that each of two ids (a 128-bit lane each, its twelve
-    // bytes first) writes in base 58, in the low 64 bits of its lane; bit 0
-    // (the first lane) and bit 1 of `wrong` are set for an id whose prefix
-    // or symbols are not an id's. Whether t is a real id's is for the caller.
-    BVID_AVX2 __m256i written_numbers(__m256i text, unsigned& wrong) const noexcept {
-        const auto prefix = static_cast<unsigned>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(text, load(prefix_case)), load(prefix_bytes))));
-        // A byte's value: of the table of its high half, with the low half
-        // as index. Another table's index gets its high bit set (0 out).
+    // The value of each byte as a symbol plus one, 0 for a byte that is no
+    // symbol: of the table of its high half, with the low half as index.
+    // Another table's index gets its high bit set, which gives 0.
+    BVID_AVX2 __m256i values(__m256i text) const noexcept {
         __m256i values = _mm256_setzero_si256();
         for (std::size_t row = 0; row < symbol_tables; ++row) {
             const __m256i index =
@@ -269,19 +280,22 @@ struct IdReader {
                                  _mm256_set1_epi8(0x70));
             values = _mm256_or_si256(values, _mm256_shuffle_epi8(tables[row], index));
         }
+        return values;
+    }
+
+    // The number t that each of two ids (a 128-bit lane each, its twelve
+    // bytes first) writes in base 58, in the low 64 bits of its lane; bit 0
+    // (the first lane) and bit 1 of `wrong` are set for an id whose prefix
+    // or symbols are not an id's. Whether t is a real id's is for the caller.
+    BVID_AVX2 __m256i written_numbers(__m256i text, unsigned& wrong) const noexcept {
+        const auto prefix = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_or_si256(text, load(prefix_case)), load(prefix_bytes))));
+        const __m256i plus_one = values(text);
         const auto not_symbols =
-            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(values, _mm256_setzero_si256())));
+            static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(plus_one, _mm256_setzero_si256())));
         const unsigned bad = (~prefix & prefix_places) | (not_symbols & symbol_places);
         wrong = static_cast<unsigned>((bad & 0xFFFF) != 0) | static_cast<unsigned>(bad >> 16 != 0) << 1;
-        const __m256i digits = _mm256_shuffle_epi8(_mm256_sub_epi8(values, _mm256_set1_epi8(1)), load(digit_order));
-        const __m256i pairs = _mm256_maddubs_epi16(digits, _mm256_set1_epi16(0x3A01));      // d + 58 d'
-        const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(3364 << 16 | 1));  // p + 58^2 p'
-        // Digits 4 to 8 in the second 32 bits, then all nine in the first 64.
-        constexpr int base_pow4 = 58 * 58 * 58 * 58;
-        const __m256i upper =
-            _mm256_add_epi32(fours, _mm256_mullo_epi32(_mm256_srli_si256(fours, 4), _mm256_set1_epi32(base_pow4)));
-        return _mm256_add_epi64(_mm256_and_si256(fours, _mm256_set1_epi64x(0xFFFFFFFF)),
-                                _mm256_mul_epu32(_mm256_srli_epi64(upper, 32), _mm256_set1_epi64x(base_pow4)));
+        return number_of_digits(_mm256_sub_epi8(plus_one, _mm256_set1_epi8(1)));
     }
 
     __m256i tables[symbol_tables];
