@@ -20,7 +20,9 @@ done
 printf '#!/bin/sh\nexit 1\n' >"$root/bin/dpkg-query"  # nothing is installed
 printf '#!/bin/sh\nexec "$@"\n' >"$root/bin/sudo"
 printf '#!/bin/sh\necho abtrans started\n' >"$root/build/abtrans"
-chmod +x "$root"/bin/* "$root/build/abtrans"
+mkdir -p "$root/docs"
+printf '#!/bin/sh\necho "docs/build.sh $*" >>"%s"\n' "$log" >"$root/docs/build.sh"
+chmod +x "$root"/bin/* "$root/build/abtrans" "$root/docs/build.sh"
 export PATH="$root/bin:$PATH"
 jobs=$(nproc)
 failed=0
