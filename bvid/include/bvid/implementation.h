@@ -48,10 +48,10 @@ struct ImplementationChoice {
     std::string error;    // when not chosen: why, with the names available here
 };
 
-// Uses the named implementation from now on, in every thread. A name that is
-// none of the four, or one this build or processor cannot run, is refused
-// (never replaced by another); conversions running meanwhile in other
-// threads finish on the one they started with.
+// Uses the named implementation from now on, in every thread (a conversion
+// running meanwhile in another thread may finish on either: the results are
+// the same). A name that is none of the four, or one this build or
+// processor cannot run, is refused, never replaced by another.
 [[nodiscard]] BVID_API ImplementationChoice choose_implementation(std::string_view name);
 
 }  // namespace bvid
