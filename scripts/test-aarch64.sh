@@ -65,12 +65,14 @@ left_out=(
   # Its preloaded library runs shell commands inside bvconv, which hand the
   # aarch64 library in LD_PRELOAD on to native programs, which complain.
   'bvconv/InPlace\.AFileChangedWhileItIsRewrittenIsLeftAsItIs'
-  # The exhaustive line checks of the portable implementation: 3 minutes of
-  # CPU under qemu, where the same conversions are checked over the same
-  # range by Id51Exhaustive and ManyAtATime, and the line handling by the
-  # shorter line tests. An aarch64 implementation of its own runs them all.
-  'bvid/Implementation/Exhaustive\.Every(Number|Id)LineBelow2To28/fallback'
 )
+# The exhaustive line checks take about 3 minutes of CPU under qemu. While
+# the portable implementation is the only one aarch64 has, they are left
+# out: Id51Exhaustive and ManyAtATime check its conversions over the same
+# range, and the shorter line tests its line handling. An implementation of
+# aarch64's own is checked by them all.
+available=$("$build/emulated/bvconv" --version | sed -n 's/.*(available here: \(.*\))$/\1/p')
+[ "$available" != fallback ] || left_out+=('bvid/Exhaustive\.Every(Number|Id)LineBelow2To28')
 echo "Left out under qemu: the tests labelled package, ${left_out[*]}"
 # A test that hangs fails after 10 minutes (the longest here take under two
 # on a busy machine), not after CTest's default 25.
