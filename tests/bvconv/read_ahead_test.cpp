@@ -81,7 +81,8 @@ TEST(ReadAhead, AFileIsReadAheadInTheSameBlocks) {
         const std::string content = random_bytes(size, static_cast<unsigned>(size));
         const OpenFile file(content);
         bvconv::ReadAhead input(file.fd(), 1000, 17);
-        EXPECT_TRUE(input.reads_ahead());
+        // A file of one block or less is read without a thread.
+        EXPECT_EQ(input.reads_ahead(), size > 1000) << size;
         EXPECT_TRUE(read_all(input, 1000) == content) << size;
         // The end, again and again.
         for (int i = 0; i < 3; ++i) EXPECT_EQ(input.next().result.size, 0u);

@@ -2,6 +2,7 @@
 
 #if BVCONV_READ_AHEAD
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <system_error>
 #endif
@@ -13,27 +14,40 @@ namespace io = platform::io;
 namespace {
 
 #if BVCONV_READ_AHEAD
-bool is_regular_file(int fd) noexcept {
+// Whether a thread has anything to read ahead: a regular file with more than
+// one block left (the first block is waited for either way). Many small
+// files (bvconv -i *.md) would each pay for a thread and gain nothing.
+bool worth_reading_ahead(int fd, std::size_t block_size) noexcept {
     struct stat s {};
-    return fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+    if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) return false;
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    return at >= 0 && s.st_size - at > static_cast<off_t>(block_size);
 }
 #endif
 
 }  // namespace
 
 ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom) : fd_(fd), block_size_(block_size) {
+#if BVCONV_READ_AHEAD
+    const bool ahead = worth_reading_ahead(fd, block_size);
+#else
+    const bool ahead = false;
+#endif
+    if (!ahead) {
+        // Read as InputReader reads, in two blocks, not three.
+        plain_.emplace(fd, block_size, headroom, 0);
+        return;
+    }
     for (Slot& slot : slots_) {
         // Zeroed: the bytes past a block's end that a wide load may read are never undefined.
         slot.storage.reset(new char[headroom + block_size]());
         slot.data = slot.storage.get() + headroom;
     }
 #if BVCONV_READ_AHEAD
-    if (is_regular_file(fd)) {
-        try {
-            reader_ = std::thread([this] { read_blocks(); });
-        } catch (const std::system_error&) {
-            // No thread to be had: read in the caller's thread.
-        }
+    try {
+        reader_ = std::thread([this] { read_blocks(); });
+    } catch (const std::system_error&) {
+        // No thread to be had: read in the caller's thread.
     }
 #endif
 }
@@ -80,6 +94,7 @@ void ReadAhead::read_blocks() noexcept {
 #endif
 
 InputReader::Block ReadAhead::next() noexcept {
+    if (plain_) return plain_->next();
     if (ended_) return {slots_[(given_ - 1) % slots].data, end_};
     const std::size_t block = given_;
     Slot& slot = slots_[block % slots];

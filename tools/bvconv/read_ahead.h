@@ -1,7 +1,8 @@
 // Input read a block ahead by a thread of its own while the caller works on
 // the block before: the wait for the system's copy of the next block then
 // overlaps the conversion of this one, on another processor. Only for a
-// regular file, whose reads never wait for long; for a pipe or a terminal
+// regular file, whose reads never wait for long, of more than one block
+// (a smaller one would gain nothing for the thread); for a pipe or a terminal
 // (which may hold back a read for ever), on Windows, or when no thread can
 // be started (as under a tight memory limit), the blocks are read in the
 // caller's thread. The blocks are the same either way, and the same as
@@ -10,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "input_reader.h"
 
@@ -53,6 +55,7 @@ private:
 
     int fd_;
     std::size_t block_size_;
+    std::optional<InputReader> plain_;  // where no thread reads ahead
     Slot slots_[slots];
     std::size_t given_ = 0;  // blocks the caller asked for
     bool ended_ = false;     // the caller was given the end or an error
