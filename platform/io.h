@@ -3,6 +3,8 @@
 // is; line ends and binary streams. POSIX and Windows.
 #pragma once
 
+#include <fcntl.h>
+
 #include <compare>
 #include <cstddef>
 #include <optional>
@@ -19,6 +21,14 @@ inline constexpr int message_fd = 2;
 inline constexpr std::string_view line_end = "\r\n";
 #else
 inline constexpr std::string_view line_end = "\n";
+#endif
+
+// What every file the programs open takes beside its access mode: its bytes
+// as they are (Windows), and no inheritance by programs started (elsewhere).
+#ifdef _WIN32
+inline constexpr int open_flags = O_BINARY;
+#else
+inline constexpr int open_flags = O_CLOEXEC;
 #endif
 
 // Standard input and output as bytes, with no translation of line ends or

@@ -31,10 +31,8 @@ namespace {
 namespace io = platform::io;
 
 #ifdef _WIN32
-constexpr int binary = O_BINARY;
 constexpr int no_wait = 0;
 #else
-constexpr int binary = O_CLOEXEC;
 // Opening a FIFO would wait for a writer before it can be refused.
 constexpr int no_wait = O_NONBLOCK;
 #endif
@@ -157,7 +155,7 @@ InPlace::Outcome InPlace::prepare(std::string_view name) {
         return Outcome::failed;
     }
     const std::string path = resolved(std::string(name));
-    Closer input{::open(path.c_str(), O_RDONLY | binary | no_wait)};
+    Closer input{::open(path.c_str(), O_RDONLY | io::open_flags | no_wait)};
     if (input.fd < 0) {
         if ((errno == EMFILE || errno == ENFILE) && !batch_.empty()) return Outcome::after_the_batch;
         fail("cannot open", errno);

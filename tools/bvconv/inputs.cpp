@@ -17,11 +17,7 @@ namespace bvconv {
 
 namespace {
 
-#ifdef _WIN32
-constexpr int read_flags = O_RDONLY | O_BINARY;
-#else
-constexpr int read_flags = O_RDONLY | O_CLOEXEC;
-#endif
+constexpr int read_flags = O_RDONLY | platform::io::open_flags;
 
 }  // namespace
 

@@ -30,12 +30,6 @@ namespace {
 
 namespace io = platform::io;
 
-#ifdef _WIN32
-constexpr int binary = O_BINARY;
-#else
-constexpr int binary = O_CLOEXEC;
-#endif
-
 // The names of the new files that have one, for a signal handler to remove.
 std::atomic<const char*> named_new_files[most_named_new_files];
 static_assert(std::atomic<const char*>::is_always_lock_free, "read in a signal handler");
@@ -193,7 +187,7 @@ int NewFile::create(const std::string& target, const struct stat& original) {
 #endif
     if (fd_ < 0) {
         const int error = take_hidden_name(folder_, base_of(target), name_, [this](const std::string& name) {
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | binary, 0600);
+            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | io::open_flags, 0600);
             return fd_ < 0 ? errno : 0;
         });
         if (error != 0) return error;
