@@ -12,17 +12,10 @@
 #include "support/known_pairs.h"
 #include "support/process.h"
 
+namespace bvconv_test {
 namespace {
 
-using testing_support::ProcessResult;
 using testing_support::run_process;
-
-ProcessResult bvconv_stdin(const std::string& input) { return run_process({bvconv_test::program()}, input); }
-
-ProcessResult bvconv_args(std::vector<std::string> args) {
-    args.insert(args.begin(), bvconv_test::program());
-    return run_process(args, "");
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -77,22 +70,21 @@ TEST(Bvconv, EachLineFormGivesItsLine) {
             args.push_back(c.line);
             expected_from_args += c.*expected_of + "\n";
         }
-        std::vector<std::string> command = {bvconv_test::program()};
+        std::vector<std::string> command = {program()};
         command.insert(command.end(), options.begin(), options.end());
-        const ProcessResult result = run_process(command, input);
+        const Result result = run_process(command, input);
         EXPECT_EQ(result.out, expected);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exit_status, 0);
 
-        const ProcessResult from_args = bvconv_args(args);
+        const Result from_args = run_with(args, "");
         EXPECT_EQ(from_args.out, expected_from_args);
         EXPECT_EQ(from_args.exit_status, 0) << from_args.err;
     }
 }
 
 TEST(Bvconv, BadLinesKeepTheirPlaceAndAreReported) {
-    const ProcessResult result =
-        bvconv_stdin("av1\nhello\nBV17x411w7K0\n2251799813685248\nBV1FFFFFFFFF\nBV17x411w7KC\n");
+    const Result result = run_with({}, "av1\nhello\nBV17x411w7K0\n2251799813685248\nBV1FFFFFFFFF\nBV17x411w7KC\n");
     EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n\n\n\nAV170001\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err,
@@ -103,7 +95,7 @@ TEST(Bvconv, BadLinesKeepTheirPlaceAndAreReported) {
 }
 
 TEST(Bvconv, BadArgumentsAreNamedByNumber) {
-    const ProcessResult result = bvconv_args({"av1", "nope", "--", "-5"});
+    const Result result = run_with({"av1", "nope", "--", "-5"}, "");
     EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n\n");
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.err,
@@ -132,7 +124,7 @@ TEST(Bvconv, AwkwardInput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ProcessResult result = bvconv_stdin(c.input);
+        const Result result = run_with({}, c.input);
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.exit_status, c.status) << result.err;
         EXPECT_EQ(result.err.empty(), c.status == 0) << result.err;
@@ -144,7 +136,7 @@ TEST(Bvconv, AwkwardInput) {
 void expect_each_line_answered_at_once(const char* option, const std::vector<std::string>& lines,
                                        const std::string& expected) {
     testing_support::Launch launch;
-    launch.argv = {bvconv_test::program(), option};
+    launch.argv = {program(), option};
     testing_support::RunningProcess process(launch);
     for (const std::string& line : lines) {
         ASSERT_TRUE(process.write_input(line));
@@ -154,7 +146,7 @@ void expect_each_line_answered_at_once(const char* option, const std::vector<std
             [&](const std::string& out) { return out.find('\n', before) != std::string::npos; }, 20))
             << "no answer to " << line;
     }
-    const ProcessResult result = process.finish();
+    const Result result = process.finish();
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.exit_status, 0);
 }
@@ -166,7 +158,7 @@ TEST(Bvconv, AnswersEachLineBeforeTheNextArrives) {
 }
 
 TEST(Bvconv, MessagesShowTheLineWithoutItsLineEnd) {
-    const ProcessResult result = bvconv_stdin("av1\r\nwhat\r\n");
+    const Result result = run_with({}, "av1\r\nwhat\r\n");
     EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n");
     EXPECT_EQ(result.err, "bvconv: line 2: \"what\": not an AV number or BV id\n");
 }
@@ -176,9 +168,9 @@ TEST(Bvconv, OwnOutputRoundTripsAcrossTheWholeRange) {
     std::uniform_int_distribution<std::uint64_t> any_av(0, (std::uint64_t{1} << 51) - 1);
     std::string numbers = "0\n268435455\n268435456\n2251799813685247\n";
     for (int i = 0; i < 20000; ++i) numbers += std::to_string(any_av(random)) + "\n";
-    const ProcessResult ids = bvconv_stdin(numbers);
+    const Result ids = run_with({}, numbers);
     ASSERT_EQ(ids.exit_status, 0) << ids.err;
-    const ProcessResult back = bvconv_stdin(ids.out);
+    const Result back = run_with({}, ids.out);
     ASSERT_EQ(back.exit_status, 0) << back.err;
     const auto in = lines_of(numbers), out = lines_of(back.out);
     ASSERT_EQ(in.size(), out.size());
@@ -192,7 +184,7 @@ TEST(Bvconv, AgreesWithTheConsoleConverterBelow2To28) {
     for (int i = 0; i < 20000; ++i) numbers.push_back(any_av(random));
     std::string input;
     for (const auto n : numbers) input += "av" + std::to_string(n) + "\n";
-    const ProcessResult result = bvconv_stdin(input);
+    const Result result = run_with({}, input);
     ASSERT_EQ(result.exit_status, 0);
     const auto ids = lines_of(result.out);
     ASSERT_EQ(ids.size(), numbers.size());
@@ -203,14 +195,10 @@ TEST(Bvconv, AgreesWithTheConsoleConverterBelow2To28) {
     }
     // And the console program itself, for a few of them.
     for (std::size_t i = 0; i < 5; ++i) {
-        const ProcessResult console = run_process({ABTRANS_PROGRAM}, "av" + std::to_string(numbers[i]) + " n x\n");
+        const Result console = run_process({ABTRANS_PROGRAM}, "av" + std::to_string(numbers[i]) + " n x\n");
         EXPECT_NE(console.out.find("\n" + ids[i] + "\n"), std::string::npos) << ids[i];
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Bare lines take a fast path; the same lines with a blank in front go
 // through the general parser. Both must give what the library gives.
@@ -237,8 +225,8 @@ TEST(Bvconv, FastPathAndParserAgreeWithTheLibrary) {
     }
     for (const char* target : {"--to=bv", "--to=av", "--"}) {
         SCOPED_TRACE(target);
-        const ProcessResult fast = run_process({bvconv_test::program(), target}, bare);
-        const ProcessResult general = run_process({bvconv_test::program(), target}, blank_first);
+        const Result fast = run_process({program(), target}, bare);
+        const Result general = run_process({program(), target}, blank_first);
         EXPECT_EQ(fast.exit_status, 0) << fast.err.substr(0, 200);
         EXPECT_EQ(fast.out, general.out);
         if (std::string(target) == "--to=bv") {
@@ -248,10 +236,11 @@ TEST(Bvconv, FastPathAndParserAgreeWithTheLibrary) {
         }
     }
     // Each to the other form: numbers to ids, ids to numbers.
-    const ProcessResult other = run_process({bvconv_test::program()}, bare);
+    const Result other = run_process({program()}, bare);
     const auto out = lines_of(other.out), bv = lines_of(expected_bv), av = lines_of(expected_av);
     ASSERT_EQ(out.size(), bv.size());
     for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], i % 2 == 0 ? bv[i] : av[i]) << i;
 }
 
 }  // namespace
+}  // namespace bvconv_test

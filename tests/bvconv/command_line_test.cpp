@@ -8,12 +8,8 @@
 #include "bvid/version.h"
 #include "harness.h"
 
+namespace bvconv_test {
 namespace {
-
-using bvconv_test::Launch;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
 
 TEST(CommandLine, UsageErrorsExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
@@ -171,3 +167,4 @@ TEST(CommandLine, EncodingNamesIgnoreCaseHyphensAndUnderscores) {
 }
 
 }  // namespace
+}  // namespace bvconv_test

@@ -7,16 +7,12 @@
 #include "harness.h"
 #include "support/known_pairs.h"
 
+namespace bvconv_test {
 namespace {
-
-using bvconv_test::Launch;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
 
 TEST(Extract, WritesEachIdAsLineModeWritesIt) {
     const std::string text = "视频bv17x411w7KC, av00 AV1 av10 ?bvid=BV1xx411c7mD&x=av2251799813685247\n";
-    const bvconv_test::CleanRun cases[] = {
+    const CleanRun cases[] = {
         {{"-o"}, text, "BV17x411w7KC\nAV10\nBV1xx411c7mD\nAV2251799813685247\n"},
         {{"--extract", "--to=bv"}, text, "BV17x411w7KC\nBV1xx411c7mk\nBV1xx411c7mD\nBV1aPPTfmvQq\n"},
         {{"-o", "--to=av"}, text, "AV170001\nAV10\nAV2\nAV2251799813685247\n"},
@@ -40,7 +36,7 @@ TEST(Extract, WritesEachIdAsLineModeWritesIt) {
          "av170001",
          "AV170001\n"},
     };
-    bvconv_test::expect_clean_runs(cases);
+    expect_clean_runs(cases);
 }
 
 // Every known pair, both ways, at offsets the test knows, in a text longer
@@ -73,7 +69,7 @@ TEST(Extract, FindsEveryIdWhereverTheReadsCutTheText) {
 }
 
 TEST(Extract, PositionsNameEachFile) {
-    bvconv_test::Folder folder;
+    Folder folder;
     const std::string a = folder.write("a", "x av170001");
     const std::string b = folder.write("b:c", "BV17x411w7KC");
     const Result result = run_with({"-o", "--with-position", a, "-", b}, "  av10");
@@ -83,19 +79,8 @@ TEST(Extract, PositionsNameEachFile) {
 TEST(Extract, EndlessInputInBoundedMemory) {
     std::string unit;
     for (int i = 0; i < 1000; ++i) unit += "av170001 xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx BV1xx411c7mD\n";
-    auto peak_for = [&](std::size_t bytes) {
-        Launch launch;
-        launch.argv = {"-o", "--with-position"};
-        while (launch.input.size() < bytes) launch.input += unit;
-        launch.measure_memory = true;
-        const Result result = run_bvconv(launch);
-        EXPECT_EQ(result.exit_status, 0);
-        return result.peak_kib;
-    };
-    const long small = peak_for(2 << 20);
-    const long large = peak_for(40 << 20);
-    ASSERT_GT(small, 0) << "no memory figure";
-    EXPECT_LT(large - small, 8 * 1024) << "KiB more for 40 MB than for 2 MB: " << small << " and " << large;
+    expect_bounded_memory({"-o", "--with-position"}, unit);
 }
 
 }  // namespace
+}  // namespace bvconv_test

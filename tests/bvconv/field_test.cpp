@@ -8,12 +8,8 @@
 #include "harness.h"
 #include "support/known_pairs.h"
 
+namespace bvconv_test {
 namespace {
-
-using bvconv_test::Launch;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
 
 struct Case {
     std::vector<std::string> args;
@@ -179,3 +175,4 @@ TEST(Field, HugeRecordsStreamInBoundedMemory) {
 }
 
 }  // namespace
+}  // namespace bvconv_test

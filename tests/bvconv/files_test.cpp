@@ -19,15 +19,10 @@
 #include "harness.h"
 #include "support/process.h"
 
+namespace bvconv_test {
 namespace {
 
 using namespace std::string_literals;
-using bvconv_test::Folder;
-using bvconv_test::Launch;
-using bvconv_test::Output;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
 
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
@@ -243,13 +238,10 @@ TEST(InPlace, AFileWithTheLongestNameIsRewritten) {
 // bvconv cannot start without /proc (a sanitizer's runtime reads it).
 std::optional<Result> run_without_proc(const std::vector<std::string>& args) {
     Launch launch;
-    launch.argv = {"unshare",
-                   geteuid() == 0 ? "--mount" : "--map-root-user",
-                   "--mount",
-                   "sh",
-                   "-c",
-                   "mount -t tmpfs tmpfs /proc && test ! -e /proc/self && exec \"$0\" \"$@\"",
-                   bvconv_test::program()};
+    launch.argv = {"unshare", geteuid() == 0 ? "--mount" : "--map-root-user",
+                   "--mount", "sh",
+                   "-c",      "mount -t tmpfs tmpfs /proc && test ! -e /proc/self && exec \"$0\" \"$@\"",
+                   program()};
     Launch probe = launch;
     probe.argv.push_back("--version");
     if (testing_support::run(probe).exit_status != 0) return std::nullopt;
@@ -313,8 +305,8 @@ Result run_unprivileged(const std::vector<std::string>& args) {
     Launch launch;
     launch.argv = args;
     if (geteuid() != 0) return run_bvconv(launch);
-    launch.argv.insert(launch.argv.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                             bvconv_test::program()});
+    launch.argv.insert(launch.argv.begin(),
+                       {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", program()});
     return testing_support::run(launch);
 }
 
@@ -445,7 +437,7 @@ TEST(InPlace, KilledHalfwayTheOriginalIsWholeAndNoNewFileIsLeft) {
         for (const bool hard : {true, false}) {
             SCOPED_TRACE(std::to_string(delay_ms) + " ms, " + (hard ? "SIGKILL" : "SIGTERM"));
             Launch launch;
-            launch.argv = {bvconv_test::program(), "-i", file};
+            launch.argv = {program(), "-i", file};
             testing_support::RunningProcess process(launch);
             std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
             const Result result = process.end_with(hard ? SIGKILL : SIGTERM);
@@ -480,7 +472,7 @@ TEST(InPlace, KilledHalfwayThroughManyFilesEachIsWholeAndNoNewFileIsLeft) {
     const auto start = [&] {
         const std::vector<std::string> files = write_files(folder, count, 200);
         Launch launch;
-        launch.argv = {bvconv_test::program(), "-i"};
+        launch.argv = {program(), "-i"};
         launch.argv.insert(launch.argv.end(), files.begin(), files.end());
         return std::make_unique<testing_support::RunningProcess>(launch);
     };
@@ -521,7 +513,7 @@ TEST(InPlace, WithFewDescriptorsEveryFileIsRewritten) {
     std::string command = "ulimit -n 12 && exec \"$0\" -i";
     for (const std::string& file : files) command += " '" + file + "'";
     Launch launch;
-    launch.argv = {"/bin/sh", "-c", command, bvconv_test::program()};
+    launch.argv = {"/bin/sh", "-c", command, program()};
     const Result result = testing_support::run(launch);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.exit_status, 0);
@@ -633,3 +625,4 @@ TEST(InPlace, AFileWhoseFlushFailsIsLeftAndTheOthersAreDone) {
 #endif
 
 }  // namespace
+}  // namespace bvconv_test

@@ -43,6 +43,23 @@ void expect_clean_runs(std::span<const CleanRun> runs) {
     }
 }
 
+std::array<MeasuredRun, 2> expect_bounded_memory(std::vector<std::string> args, const std::string& unit) {
+    auto measured = [&](std::size_t bytes) {
+        Launch launch;
+        launch.argv = args;
+        while (launch.input.size() < bytes) launch.input += unit;
+        launch.measure_memory = true;
+        MeasuredRun run{launch.input.size(), run_bvconv(std::move(launch))};
+        EXPECT_EQ(run.result.exit_status, 0) << run.result.err.substr(0, 200);
+        return run;
+    };
+    std::array<MeasuredRun, 2> runs = {measured(2 << 20), measured(40 << 20)};
+    const long small = runs[0].result.peak_kib, large = runs[1].result.peak_kib;
+    EXPECT_GT(small, 0) << "no memory figure";
+    EXPECT_LT(large - small, 8 * 1024) << "KiB more for 40 MB than for 2 MB: " << small << " and " << large;
+    return runs;
+}
+
 TempFile::TempFile(const std::string& content) {
     std::string name = (std::filesystem::temp_directory_path() / "bvconv_test_XXXXXX").string();
     const int fd = mkstemp(name.data());

@@ -2,6 +2,7 @@
 // runner, and temporary files.
 #pragma once
 
+#include <array>
 #include <span>
 #include <string>
 #include <utility>
@@ -34,6 +35,15 @@ struct CleanRun {
 
 // Runs each, expecting exactly its output, no message and exit status 0.
 void expect_clean_runs(std::span<const CleanRun> runs);
+
+// bvconv with `args` on `unit` repeated to at least 2 MB and to at least
+// 40 MB: both exit with status 0, and the larger input costs less than 8 MiB
+// more at the peak. Returns the two runs, the smaller first.
+struct MeasuredRun {
+    std::size_t input_size;
+    Result result;
+};
+std::array<MeasuredRun, 2> expect_bounded_memory(std::vector<std::string> args, const std::string& unit);
 
 // A file that is removed again at the end of the scope.
 class TempFile {

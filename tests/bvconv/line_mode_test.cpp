@@ -6,12 +6,8 @@
 
 #include "harness.h"
 
+namespace bvconv_test {
 namespace {
-
-using bvconv_test::Launch;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
 
 TEST(LineMode, ToWritesEveryLineInTheChosenForm) {
     const std::string input =
@@ -134,3 +130,4 @@ TEST(LineMode, LongTextInMessagesIsCutBetweenCharacters) {
 }
 
 }  // namespace
+}  // namespace bvconv_test

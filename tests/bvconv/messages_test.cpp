@@ -11,13 +11,9 @@
 
 #include "harness.h"
 
+namespace bvconv_test {
 namespace {
 
-using bvconv_test::Folder;
-using bvconv_test::Launch;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
 using namespace std::string_literals;
 
 const std::vector<std::pair<std::string, std::string>> utf8_locale = {{"LC_ALL", "C.UTF-8"}};
@@ -188,8 +184,6 @@ TEST(Messages, C1ControlsInGb18030AreEscaped) {
     }
 }
 
-}  // namespace
-
 // A file's name is shown whole, its control characters escaped as in
 // input; a backslash stays one (it separates folders on Windows).
 TEST(Messages, FileNamesShowTheirControlCharactersEscaped) {
@@ -218,3 +212,6 @@ TEST(Messages, FileNamesShowTheirControlCharactersEscaped) {
     EXPECT_EQ(bad_field.err,
               "bvconv: " + (folder / names[0].shown) + ": line 1: \"nope\": not an AV number or BV id\n");
 }
+
+}  // namespace
+}  // namespace bvconv_test

@@ -11,13 +11,8 @@
 #include "harness.h"
 #include "support/process.h"
 
+namespace bvconv_test {
 namespace {
-
-using bvconv_test::Launch;
-using bvconv_test::Output;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::TempFile;
 
 constexpr std::size_t longest_line = 65536;
 
@@ -160,7 +155,7 @@ testing_support::ProcessResult run_limited(long limit_kib, const std::vector<std
                                            const std::string& input) {
     std::string command = "ulimit -v " + std::to_string(limit_kib) + " && exec \"$0\"";
     for (std::size_t i = 1; i <= args.size(); ++i) command += " \"$" + std::to_string(i) + "\"";
-    std::vector<std::string> argv{"bash", "-c", command, bvconv_test::program()};
+    std::vector<std::string> argv{"bash", "-c", command, program()};
     argv.insert(argv.end(), args.begin(), args.end());
     return testing_support::run_process(argv, input);
 }
@@ -207,7 +202,7 @@ std::string answers_to_a_burst(const char* option, const std::string& burst, std
         return "no pipe large enough";
     if (write(to_child[1], burst.data(), burst.size()) != static_cast<ssize_t>(burst.size())) return "no write";
     Launch launch;
-    launch.argv = {bvconv_test::program(), option};
+    launch.argv = {program(), option};
     launch.input_fd = to_child[0];  // the writing end stays open here: more input may come
     testing_support::RunningProcess process(launch);
     // When it is not answered within 10 seconds, the program waits for
@@ -350,3 +345,4 @@ TEST(SameFile, AnotherFileIsFine) {
 }
 
 }  // namespace
+}  // namespace bvconv_test

@@ -7,15 +7,11 @@
 
 #include "harness.h"
 
+namespace bvconv_test {
 namespace {
 
-using bvconv_test::Launch;
-using bvconv_test::Result;
-using bvconv_test::run_bvconv;
-using bvconv_test::run_with;
-
 TEST(TextMode, RewritesIdentifiersWhereTheyStand) {
-    const bvconv_test::CleanRun cases[] = {
+    const CleanRun cases[] = {
         {{"--text"}, "视频BV17x411w7KC很好\n", "视频av170001很好\n"},
         {{"--text"},
          "【BV17x411w7KC】(av170001) /video/av170001?p=2",
@@ -48,7 +44,7 @@ TEST(TextMode, RewritesIdentifiersWhereTheyStand) {
          "\xd6\xd0"
          "BV17x411w7KC\xa1\xa3\n"},
     };
-    bvconv_test::expect_clean_runs(cases);
+    expect_clean_runs(cases);
 }
 
 TEST(TextMode, EncodingComesFromTheLocale) {
@@ -175,20 +171,9 @@ TEST(TextMode, TheSameBytesWhateverPiecesTheInputArrivesIn) {
 
 TEST(TextMode, StreamsALargeInputInBoundedMemory) {
     const std::string unit = mixed_text();
-    auto peak_for = [&](std::size_t bytes) {
-        Launch launch;
-        launch.argv = {"--text"};
-        while (launch.input.size() < bytes) launch.input += unit;
-        launch.measure_memory = true;
-        const Result result = run_bvconv(launch);
-        EXPECT_EQ(result.exit_status, 0);
-        EXPECT_GT(result.out.size(), launch.input.size());
-        return result.peak_kib;
-    };
-    const long small = peak_for(2 << 20);
-    const long large = peak_for(40 << 20);
-    ASSERT_GT(small, 0) << "no memory figure";
-    EXPECT_LT(large - small, 8 * 1024) << "KiB more for 40 MB than for 2 MB: " << small << " and " << large;
+    for (const MeasuredRun& run : expect_bounded_memory({"--text"}, unit))
+        EXPECT_GT(run.result.out.size(), run.input_size);
 }
 
 }  // namespace
+}  // namespace bvconv_test
