@@ -1,38 +1,68 @@
-"""The extension module bvid._bvid: the bindings and the C++ library's own
-sources compiled together (C++20), so no CMake build is needed."""
+"""The extension module bvid._bvid, built by CMake from the project's own
+build definition (python/CMakeLists.txt, with the library bvid), as
+pybind11's cmake_example does: setuptools asks CMake for the one target and
+packs what it built with the package's Python files.
 
+CMake 3.25 or later and a C++20 compiler are needed, and pybind11's CMake
+files (Debian: cmake, g++, python3-pybind11). CMAKE_ARGS adds arguments to
+CMake's configure step; CMAKE_BUILD_PARALLEL_LEVEL sets how many compile at
+once (2 unless set)."""
+
+import os
 import re
-from glob import glob
+import shlex
+import subprocess
+import sys
 from pathlib import Path
 
-from pybind11.setup_helpers import ParallelCompile, Pybind11Extension, build_ext
-from setuptools import setup
+from setuptools import Extension, setup
+from setuptools.command.build_ext import build_ext
 from setuptools.command.egg_info import egg_info
 
-LIBRARY = Path("bvid")
+SOURCE_DIR = Path(__file__).resolve().parent
 # Not build/, where the CMake build of the whole project usually goes.
 BUILD_DIR = "build-python-setuptools"
 
 
 def library_version() -> str:
-    header = (LIBRARY / "include" / "bvid" / "version.h").read_text(encoding="utf-8")
+    """The library's version, which is the package's: written once, in version.h."""
+    header = (SOURCE_DIR / "bvid" / "include" / "bvid" / "version.h").read_text(encoding="utf-8")
     match = re.search(r'^#define BVID_VERSION_STRING "(\d+\.\d+\.\d+)"$', header, re.MULTILINE)
     if not match:
         raise RuntimeError("no BVID_VERSION_STRING in bvid/include/bvid/version.h")
     return match.group(1)
 
 
-# Compiles the sources two at a time (NPY_NUM_BUILD_JOBS sets another number).
-ParallelCompile("NPY_NUM_BUILD_JOBS", default=2).install()
+class CMakeExtension(Extension):
+    """An extension that a CMake target builds, from the project's top folder."""
 
-extension = Pybind11Extension(
-    "bvid._bvid",
-    sorted(glob("python/src/*.cpp")) + sorted(glob(str(LIBRARY / "src" / "**" / "*.cpp"), recursive=True)),
-    include_dirs=[str(LIBRARY / "include"), "python/src"],
-    depends=sorted(glob("python/src/*.h")) + sorted(glob(str(LIBRARY / "include" / "bvid" / "**" / "*.h"), recursive=True)),
-    cxx_std=20,
-)
+    def __init__(self, name: str, target: str) -> None:
+        super().__init__(name, sources=[])
+        self.target = target
 
+
+class cmake_build_ext(build_ext):
+    """Configures the project with only the Python module on, and builds it
+    into the folder setuptools packs."""
+
+    def build_extension(self, ext: Extension) -> None:
+        if not isinstance(ext, CMakeExtension):
+            return super().build_extension(ext)
+        package_dir = Path(self.get_ext_fullpath(ext.name)).resolve().parent
+        build_dir = Path(self.build_temp).resolve() / "cmake"
+        configure = [
+            "cmake", "-S", str(SOURCE_DIR), "-B", str(build_dir),
+            f"-DCMAKE_BUILD_TYPE={'Debug' if self.debug else 'Release'}",
+            "-DBVID_BUILD_PYTHON=ON", "-DBVID_BUILD_PROGRAMS=OFF", "-DBVID_BUILD_SQLITE=OFF", "-DBVID_BUILD_TESTS=OFF",
+            f"-DPython3_EXECUTABLE={sys.executable}",
+            f"-DBVID_PYTHON_PACKAGE_DIR={package_dir}",
+            *shlex.split(os.environ.get("CMAKE_ARGS", "")),
+        ]
+        build = ["cmake", "--build", str(build_dir), "--target", ext.target]
+        if not os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL"):
+            build += ["--parallel", "2"]
+        subprocess.run(configure, check=True)
+        subprocess.run(build, check=True)
 
 
 class egg_info_in_build(egg_info):
@@ -46,7 +76,7 @@ class egg_info_in_build(egg_info):
 
 setup(
     version=library_version(),
-    ext_modules=[extension],
-    cmdclass={"build_ext": build_ext, "egg_info": egg_info_in_build},
+    ext_modules=[CMakeExtension("bvid._bvid", target="bvid_python")],
+    cmdclass={"build_ext": cmake_build_ext, "egg_info": egg_info_in_build},
     options={"build": {"build_base": BUILD_DIR}},
 )

@@ -38,13 +38,15 @@ BVID_SOURCE_DIR="$work/clone" BVID_INSTALLED_IN="$work/venv" BVCONV="$bvconv" \
 git clone --quiet "$source_dir" "$work/sdist-clone"
 (cd "$work/sdist-clone" && "$work/venv/bin/python" setup.py --quiet sdist --dist-dir "$work/dist" >/dev/null 2>&1)
 contents=$(tar -tzf "$work"/dist/bvid-*.tar.gz | cut -d/ -f2- | grep -v '/$' | sort)
-needed=$(git -C "$work/sdist-clone" ls-files pyproject.toml setup.py bvid/include bvid/src python | sort)
+needed=$(git -C "$work/sdist-clone" ls-files pyproject.toml setup.py CMakeLists.txt cmake/packaging.cmake cmake/bvid.pc.in \
+  LICENSE CHANGELOG.md bvid python | sort)
 if lacking=$(comm -23 <(echo "$needed") <(echo "$contents")) && [ -n "$lacking" ]; then
   echo "source distribution lacks:"; echo "$lacking"
   exit 1
 fi
-if grep -E '^(src|tools|tests|bench|fuzz|scripts|cmake)/|^README.md$|CMakeLists.txt$' <<<"$contents"; then
-  echo "source distribution holds more than the library and the package"
+if grep -E '^(src|tools|platform|sqlite|tests|bench|fuzz|scripts|docs|web|extension)/|^README.md$' <<<"$contents" ||
+   grep '^cmake/' <<<"$contents" | grep -vxE 'cmake/(packaging\.cmake|bvid\.pc\.in)'; then
+  echo "source distribution holds more than the library, the package and their build"
   exit 1
 fi
-echo "source distribution holds the library and the package only"
+echo "source distribution holds the library, the package and their build only"

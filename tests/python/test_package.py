@@ -26,9 +26,11 @@ def test_version_is_the_librarys():
     assert bvid.__version__ == library_version()
 
 
-def test_the_installed_package_is_tested_not_the_source_tree():
+def test_the_built_package_is_tested_not_its_sources():
+    # The sources (python/bvid) hold no module: one found there would be
+    # left by an in-place build, perhaps of older sources.
+    assert PACKAGE_DIR != (SOURCE_DIR / "python" / "bvid").resolve()
     expected_prefix = os.environ.get("BVID_INSTALLED_IN")
-    assert not PACKAGE_DIR.is_relative_to(SOURCE_DIR.resolve())
     if expected_prefix:
         assert PACKAGE_DIR.is_relative_to(Path(expected_prefix).resolve())
 
