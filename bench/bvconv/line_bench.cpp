@@ -4,7 +4,6 @@
 // the general parser that other lines go through.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,23 +11,20 @@
 #include "bvid/id51.h"
 #include "bvid/implementation.h"
 #include "bvid/lines.h"
+#include "corpus.h"
 
 namespace {
 
-// 4096 lines of one kind, one after the other, as bvconv reads them.
+// The lines of make_bench_input av or bv (bench/corpus), 4096 of them, one
+// after the other as bvconv reads them, each after `prefix`.
 std::string lines_of(bool ids, const char* prefix) {
-    std::mt19937_64 random(2026);
-    std::uniform_int_distribution<std::uint64_t> low(0, (std::uint64_t{1} << 28) - 1);
-    std::uniform_int_distribution<std::uint64_t> high(std::uint64_t{1} << 28, bvid::max_av);
+    constexpr std::size_t count = 4096;
+    const std::vector<std::uint64_t> numbers = bench_corpus::numbers(count);
     std::string text;
-    for (int i = 0; i < 4096; ++i) {
-        const std::uint64_t av = i % 2 == 0 ? low(random) : high(random);
-        bvid::Id id{};
-        if (ids && bvid::encode(av, id))
-            text += prefix + std::string(id.data(), id.size()) + "\n";
-        else
-            text += prefix + std::to_string(av) + "\n";
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        text.append(prefix)
+            .append(ids ? bench_corpus::id_of(numbers[i]) : bench_corpus::number_line(numbers[i], i))
+            .append("\n");
     return text;
 }
 
@@ -70,7 +66,7 @@ void run_general(benchmark::State& state, const std::string& text) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(lines.size()));
 }
 
-void GeneralNumber(benchmark::State& state) { run_general(state, lines_of(false, " av")); }
+void GeneralNumber(benchmark::State& state) { run_general(state, lines_of(false, " ")); }
 void GeneralId(benchmark::State& state) { run_general(state, lines_of(true, " ")); }
 
 // Line/<implementation>/number and /id for each implementation available.
@@ -79,7 +75,7 @@ const int registered = [] {
         if (!implementation.available) continue;
         const std::string name(implementation.name);
         benchmark::RegisterBenchmark(("Line/" + name + "/number").c_str(), [name](benchmark::State& state) {
-            run_converter(state, name, lines_of(false, "av"));
+            run_converter(state, name, lines_of(false, ""));
         });
         benchmark::RegisterBenchmark(("Line/" + name + "/id").c_str(), [name](benchmark::State& state) {
             run_converter(state, name, lines_of(true, ""));

@@ -1,12 +1,15 @@
 // Nanoseconds an id: encoding, decoding, and whole lines through the parser.
 // Bytes a second of the text rewriter on running text with an identifier
-// every few hundred bytes, in UTF-8 and in GBK, on each implementation this
+// about every 150 bytes, in UTF-8 and in GBK, on each implementation this
 // machine has, beside a plain copy of the same bytes in the same pieces.
+// The ids, lines and texts are those bvconv's benchmarks time (bench/corpus).
 // (bvid_many_bench times the calls for many ids.)
 #include <benchmark/benchmark.h>
+#include <iconv.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,32 +17,25 @@
 #include "bvid/implementation.h"
 #include "bvid/parse.h"
 #include "bvid/text.h"
+#include "corpus.h"
 
 namespace {
 
-std::vector<std::uint64_t> random_numbers() {
-    std::mt19937_64 random(1);
-    std::uniform_int_distribution<std::uint64_t> any(0, bvid::max_av);
-    std::vector<std::uint64_t> numbers(4096);
-    for (auto& n : numbers) n = any(random);
-    return numbers;
-}
+// The benchmarks' numbers and ids (bench/corpus), 4096 of each.
+constexpr std::size_t count = 4096;
+const std::vector<std::uint64_t> numbers = bench_corpus::numbers(count);
 
-std::vector<std::string> random_ids() {
-    std::vector<std::string> ids;
-    for (const auto n : random_numbers()) {
-        bvid::Id id{};
-        if (bvid::encode(n, id)) ids.emplace_back(id.data(), id.size());
-    }
-    return ids;
+std::vector<std::string> ids() {
+    std::vector<std::string> result;
+    for (const std::uint64_t n : numbers) result.push_back(bench_corpus::id_of(n));
+    return result;
 }
 
 void Encode(benchmark::State& state) {
-    const auto numbers = random_numbers();
     std::size_t i = 0;
     bvid::Id id{};
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bvid::encode(numbers[i++ & 4095], id));
+        benchmark::DoNotOptimize(bvid::encode(numbers[i++ & (count - 1)], id));
         benchmark::DoNotOptimize(id);
     }
     state.SetItemsProcessed(state.iterations());
@@ -47,29 +43,27 @@ void Encode(benchmark::State& state) {
 BENCHMARK(Encode);
 
 void Decode(benchmark::State& state) {
-    const auto ids = random_ids();
+    const std::vector<std::string> all = ids();
     std::size_t i = 0;
     std::uint64_t av = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(bvid::decode(ids[i++ & 4095], av));
+        benchmark::DoNotOptimize(bvid::decode(all[i++ & (count - 1)], av));
         benchmark::DoNotOptimize(av);
     }
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Decode);
 
-template <bool ids>
+// The lines of make_bench_input av and bv: numbers in their three forms, or ids.
+template <bool of_ids>
 void ConvertLine(benchmark::State& state) {
-    std::vector<std::string> lines;
-    if (ids) {
-        lines = random_ids();
-    } else {
-        for (const auto n : random_numbers()) lines.push_back(std::to_string(n));
-    }
+    std::vector<std::string> lines = ids();
+    if (!of_ids)
+        for (std::size_t i = 0; i < count; ++i) lines[i] = bench_corpus::number_line(numbers[i], i);
     std::size_t i = 0;
     char out[bvid::max_converted_length];
     for (auto _ : state) {
-        const bvid::Parsed parsed = bvid::parse(lines[i++ & 4095]);
+        const bvid::Parsed parsed = bvid::parse(lines[i++ & (count - 1)]);
         benchmark::DoNotOptimize(bvid::write_converted(parsed, out));
         benchmark::DoNotOptimize(out);
     }
@@ -80,76 +74,40 @@ BENCHMARK(ConvertLine<true>)->Name("ConvertLine/id");
 
 // ---- text ----------------------------------------------------------------
 
-std::string id_of(std::uint64_t av) {
-    bvid::Id id{};
-    if (!bvid::encode(av, id)) std::abort();
-    return std::string(id.data(), id.size());
-}
-
-// Chinese characters: UTF-8 from sentences, or GBK double-byte characters
-// (most of them common ones, one in 200 from the extension whose trailing
-// byte lies in the ASCII range, letters included).
-std::string chinese_sentence(std::mt19937_64& random, bvid::TextEncoding encoding) {
-    static const std::string utf8[] = {"这个视频真的很好看，推荐大家去看一下。",
-                                       "昨天晚上和朋友一起看了直播，弹幕非常热闹。",
-                                       "我觉得这一期的剪辑比上一期更有意思，音乐也选得不错。",
-                                       "有没有人知道片尾那首歌叫什么名字？",
-                                       "收藏了，等有空的时候再慢慢看。",
-                                       "第二集的内容在这里：",
-                                       "【合集】",
-                                       "UP主更新得好快，"};
-    if (encoding == bvid::TextEncoding::utf8) return utf8[random() % std::size(utf8)];
-    std::string sentence;
-    const std::size_t characters = 8 + random() % 20;
-    for (std::size_t i = 0; i < characters; ++i) {
-        const std::uint64_t r = random();
-        if (r % 200 == 0) {
-            sentence += static_cast<char>(0x81 + r / 200 % 32);
-            sentence += static_cast<char>(0x40 + r / 6400 % 63);
-        } else {
-            sentence += static_cast<char>(0xB0 + r / 200 % 40);
-            sentence += static_cast<char>(0xA1 + r / 8000 % 94);
-        }
+// The first 8 MiB of the running text of make_bench_input text, in UTF-8
+// or, as bench/bvconv/throughput.sh has it, in GBK.
+std::string running_text(bvid::TextEncoding encoding, std::size_t gap) {
+    std::string utf8 = bench_corpus::running_text(8 << 20, gap).bytes;
+    if (encoding == bvid::TextEncoding::utf8) return utf8;
+    const iconv_t to_gbk = iconv_open("GBK", "UTF-8");
+    if (to_gbk == reinterpret_cast<iconv_t>(-1)) {
+        std::perror("bvid_bench: iconv_open GBK");
+        std::exit(1);
     }
-    return sentence + "\xA1\xA3";  // 。
-}
-
-// An identifier after every 3 to 7 sentences (a few hundred bytes), or after
-// `spread` times as many.
-std::string running_text(bvid::TextEncoding encoding, std::size_t bytes, std::uint64_t spread = 1) {
-    static const std::string english[] = {"The second half is where it gets interesting. ",
-                                          "Thanks for the upload, the subtitles help a lot. ",
-                                          "See the notes below for the full list of sources. ",
-                                          "I watched this three times and still found new details. ",
-                                          "Timestamps: 00:42 intro, 03:15 main part, 12:03 outro. "};
-    std::mt19937_64 random(2026);
-    std::uniform_int_distribution<std::uint64_t> any_av(1, bvid::max_av);
-    std::string text;
-    while (text.size() < bytes) {
-        const std::uint64_t pick = random();
-        for (std::uint64_t i = 0; i < (3 + pick % 5) * spread; ++i)
-            text += random() % 3 == 0 ? english[random() % std::size(english)] : chinese_sentence(random, encoding);
-        const std::uint64_t av = any_av(random);
-        // Appended a part at a time (g++ 12 warns falsely on chains of +).
-        const std::size_t form = pick / 8 % 4;  // two of BV ids, two of AV numbers
-        const char* const before[] = {"https://www.bilibili.com/video/", " ", "(av", "AV"};
-        const char* const after[] = {"/?p=2 ", " ", ") ", ","};
-        text.append(before[form]).append(form < 2 ? id_of(av) : std::to_string(av)).append(after[form]);
-        if (pick % 3 == 0) text += '\n';
+    std::string gbk(utf8.size(), '\0');  // no character is longer in GBK
+    char* in = utf8.data();
+    std::size_t in_left = utf8.size();
+    char* out = gbk.data();
+    std::size_t out_left = gbk.size();
+    if (iconv(to_gbk, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1)) {
+        std::perror("bvid_bench: the text in GBK");
+        std::exit(1);
     }
-    return text;
+    iconv_close(to_gbk);
+    gbk.resize(gbk.size() - out_left);
+    return gbk;
 }
 
 constexpr std::size_t piece_size = 128 * 1024;
 
 void rewrite_text(benchmark::State& state, const std::string& implementation, bvid::TextEncoding encoding,
-                  std::uint64_t spread) {
+                  std::size_t gap) {
     const bvid::ImplementationChoice choice = bvid::choose_implementation(implementation);
     if (!choice.chosen) {
         state.SkipWithError(choice.error.c_str());
         return;
     }
-    const std::string text = running_text(encoding, 8 << 20, spread);
+    const std::string text = running_text(encoding, gap);
     std::vector<char> out(bvid::TextRewriter::max_output(piece_size));
     for (auto _ : state) {
         bvid::TextRewriter rewriter(bvid::Target::other, encoding);
@@ -164,24 +122,25 @@ void rewrite_text(benchmark::State& state, const std::string& implementation, bv
 
 // RewriteText/<implementation>/utf8, gbk, and the same with ids some ten
 // kilobytes apart (nearly all of the time then goes to the scan), for each
-// implementation available.
+// implementation available: the inputs text, gbk and sparse of
+// bench/bvconv/throughput.sh.
 const int text_benchmarks = [] {
     struct Kind {
         const char* name;
         bvid::TextEncoding encoding;
-        std::uint64_t spread;
+        std::size_t gap;
     };
-    static constexpr Kind kinds[] = {{"utf8", bvid::TextEncoding::utf8, 1},
-                                     {"gbk", bvid::TextEncoding::gbk, 1},
-                                     {"utf8_sparse", bvid::TextEncoding::utf8, 40},
-                                     {"gbk_sparse", bvid::TextEncoding::gbk, 40}};
+    static constexpr Kind kinds[] = {{"utf8", bvid::TextEncoding::utf8, 150},
+                                     {"gbk", bvid::TextEncoding::gbk, 150},
+                                     {"utf8_sparse", bvid::TextEncoding::utf8, 10000},
+                                     {"gbk_sparse", bvid::TextEncoding::gbk, 10000}};
     for (const bvid::Implementation& implementation : bvid::implementations()) {
         if (!implementation.available) continue;
         const std::string name(implementation.name);
         for (const Kind& kind : kinds)
             benchmark::RegisterBenchmark(
                 ("RewriteText/" + name + "/" + kind.name).c_str(),
-                [name, kind](benchmark::State& state) { rewrite_text(state, name, kind.encoding, kind.spread); })
+                [name, kind](benchmark::State& state) { rewrite_text(state, name, kind.encoding, kind.gap); })
                 ->Unit(benchmark::kMillisecond);
     }
     return 0;
@@ -189,7 +148,7 @@ const int text_benchmarks = [] {
 
 // The floor: the same bytes copied in the same pieces.
 void CopyText(benchmark::State& state) {
-    const std::string text = running_text(bvid::TextEncoding::utf8, 8 << 20);
+    const std::string text = running_text(bvid::TextEncoding::utf8, 150);
     std::vector<char> out(piece_size);
     for (auto _ : state) {
         for (std::size_t at = 0; at < text.size(); at += piece_size) {

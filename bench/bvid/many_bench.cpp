@@ -1,6 +1,7 @@
 // The library's calls for many ids (bvid/many.h) on each implementation
 // this machine has, side by side in one run: CPU time an id to encode and to
-// decode 1,000,000 random AV numbers over the 51-bit range. Rounds are
+// decode the first 1,000,000 AV numbers of the benchmarks' corpus (half of
+// them below 2^28, half up to 2^51 - 1). Rounds are
 // interleaved (each times every implementation once, in an order that turns
 // from round to round); printed are the median and the range (min-max) of
 // the rounds, against the goals of issue 27 (at most 2 ns with avx512, 4 ns
@@ -14,13 +15,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "bvid/id51.h"
 #include "bvid/implementation.h"
 #include "bvid/many.h"
+#include "corpus.h"
 
 namespace {
 
@@ -61,9 +62,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bvid_many_bench [ROUNDS]\n");
         return 2;
     }
-    std::mt19937_64 random(27);
-    std::vector<std::uint64_t> avs(count);
-    for (auto& av : avs) av = random() & bvid::max_av;
+    const std::vector<std::uint64_t> avs = bench_corpus::numbers(count);
     std::vector<char> ids(count * bvid::id_length);
     std::vector<std::uint64_t> back(count);
     std::vector<std::uint8_t> bad(count);
@@ -111,7 +110,7 @@ int main(int argc, char** argv) {
                     spread(figures[k].decode).c_str(), goal);
     }
     std::printf(
-        "(CPU time, 1,000,000 random 51-bit ids; median (min-max) of %d interleaved rounds; "
+        "(CPU time, 1,000,000 ids of the corpus; median (min-max) of %d interleaved rounds; "
         "each implementation's output the fallback's)\n",
         rounds);
     return 0;
