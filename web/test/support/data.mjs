@@ -13,7 +13,8 @@ export function knownPairs() {
     });
 }
 
-const strictUtf8 = new TextDecoder('utf-8', { fatal: true });
+// ignoreBOM: a U+FEFF is a character like any other, not a mark to drop.
+const strictUtf8 = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
 // A cell of the text cases file as bytes: UTF-8 with \xHH, \t, \r, \n, \0
 // and \\ escapes.
