@@ -56,6 +56,9 @@ fi
 rm -rf "$scratch"
 echo "ok"
 
+echo "== bvconv.exe on the conformance table (tests/data/conformance.tsv), as bvconv answers on Linux"
+python3 tests/conformance/bvconv_conformance.py --line-end=crlf "$wine" build-windows/bvconv.exe
+
 echo "== bvconv.exe -i: files rewritten in place (a.md named twice, once), one without ids left alone"
 scratch=$(mktemp -d)
 printf 'see av170001\r\n' >"$scratch/a.md"
