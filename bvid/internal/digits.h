@@ -24,6 +24,8 @@
 #include <string_view>
 #include <type_traits>  // std::is_constant_evaluated
 
+#include "bvid/detail/lookup_tables.h"  // BVID_LOOKUP_TABLES
+
 namespace bvid::detail {
 
 [[nodiscard]] constexpr bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
@@ -125,6 +127,7 @@ enum class DecimalRead { number, not_digits, too_long };
     return count;
 }
 
+#if BVID_LOOKUP_TABLES
 // The four decimal digits of every number below 10^4 as lanes, the first
 // digit in the lowest: a number's eight digits are two loads away.
 inline constexpr std::array<std::uint32_t, 10000> four_digits = [] {
@@ -139,6 +142,14 @@ inline constexpr std::array<std::uint32_t, 10000> four_digits = [] {
 [[nodiscard]] constexpr std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
     return four_digits[x / 10000] | static_cast<std::uint64_t>(four_digits[x % 10000]) << 32;
 }
+#else
+// The same, a digit at a time from the last, which ends in the highest lane.
+[[nodiscard]] constexpr std::uint64_t eight_digits_text(std::uint32_t x) noexcept {
+    std::uint64_t lanes = 0;
+    for (int i = 0; i < 8; ++i, x /= 10) lanes = lanes << 8 | (0x30 + x % 10);
+    return lanes;
+}
+#endif
 
 // Writes n < 10^16 in decimal without leading zeros and returns the number
 // of digits; stores 16 bytes at out whatever the length. No branches: one on

@@ -5,11 +5,12 @@
 // stream over texts of one kind each (lone surrogates, Chinese, ASCII), with
 // time and memory.
 //
-//     npm run bench                      # both parts, texts of 10 M code units
+//     npm run bench                      # the sizes of the build, both parts, texts of 10 M code units
 //     npm run bench -- --kinds           # only the texts of one kind
 //     npm run bench -- --kinds --large   # those at 100 M too (needs some 2 GB)
 //     npm run bench -- --builds a/bvid.js b/bvid.js   # builds of the package side by side
 import { execFileSync } from 'node:child_process';
+import { readFileSync, statSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { convertText, decode, encode } from 'bvid';
@@ -91,6 +92,16 @@ function makeText(bytes) {
   return parts.join('');
 }
 
+// ---- Sizes ----
+// The WebAssembly inside a build of the package (dist/bvid.js), in bytes.
+const moduleSize = (code) => Buffer.from(/^const wasmBase64 = '([A-Za-z0-9+/=]+)';$/m.exec(code)[1], 'base64').length;
+function printSizes() {
+  const dist = new URL('../dist/', import.meta.url);
+  const packageCode = readFileSync(new URL('bvid.js', dist), 'utf8');
+  console.log(`sizes: WebAssembly ${moduleSize(packageCode)} bytes, dist/bvid.js ${Buffer.byteLength(packageCode)} bytes,` +
+    ` dist/index.html ${statSync(new URL('index.html', dist)).size} bytes`);
+}
+
 // ---- Measuring ----
 const rounds = Number(process.env.BENCH_ROUNDS ?? 15);
 
@@ -166,6 +177,7 @@ function compareKinds(how, units) {
   }
 }
 
+printSizes();
 if (process.argv.includes('--kinds')) {
   console.log(`node ${process.version}, ${kindRounds} rounds, interleaved; median (min-max); memory: the rise of peak RSS in the call`);
   console.log('kinds: lone = lone high surrogates, lonemixed = a lone low surrogate every other unit, chinese, ascii; no identifiers');
@@ -194,6 +206,7 @@ if (buildsAt >= 0) {
     [`encode x ${count}`, (build) => everyEncoded(build.encode)],
     [`decode x ${count}`, (build) => everyDecoded(build.decode)],
   ];
+  for (const path of paths) console.log(`${path}: WebAssembly ${moduleSize(readFileSync(path, 'utf8'))} bytes`);
   console.log(`node ${process.version}, ${rounds} rounds, interleaved; median (min-max), and per round / the first build`);
   for (const [name, call] of calls) {
     const results = builds.map((build) => call(build));

@@ -52,15 +52,17 @@ writeFileSync(at('dist/bvid.js'), packageCode);
 writeFileSync(at('dist/bvid.d.ts'), read('src/bvid.d.ts'));
 copyFileSync(new URL('../LICENSE', web), at('LICENSE'));
 
-// The page: its markup, style and script (without its lines of comment:
-// page/app.js has no template literal holding such a line), and the
-// package's code in the same module script (a page opened from file:// may
-// load no other module), ended by a mark: the page makes its worker of the
-// code before it.
-const pageScript = read('page/app.js').replace(/^[ \t]*\/\/.*\n/gm, '');
+// The page: its markup, style and script, and the package's code in the
+// same module script (a page opened from file:// may load no other module),
+// ended by a mark: the page makes its worker of the code before it. Both
+// scripts go without their lines and blocks of comment (neither has a
+// template literal holding such a line).
+const withoutComments = (code) => code.replace(/^[ \t]*\/\/.*\n/gm, '').replace(/^[ \t]*\/\*\*[^]*?\*\/\n/gm, '');
+const pageScript = withoutComments(read('page/app.js'));
+const pagePackage = withoutComments(packageCode).replace(/^export /gm, '');
 const page = read('page/index.html')
   .replace('/* @STYLE@ */', () => read('page/style.css'))
-  .replace('/* @SCRIPT@ */', () => `${packageCode.replace(/^export /gm, '')}\n/* end of the package */\n{\n${pageScript}}\n`);
+  .replace('/* @SCRIPT@ */', () => `${pagePackage}\n/* end of the package */\n{\n${pageScript}}\n`);
 writeFileSync(at('dist/index.html'), page);
 
 console.log(`dist/bvid.js ${packageCode.length} bytes (WebAssembly ${wasm.length}), dist/index.html ${Buffer.byteLength(page)} bytes`);

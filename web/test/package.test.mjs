@@ -54,12 +54,12 @@ function installedModule() {
 }
 
 test('its WebAssembly stays within its size and imports no C library I/O', () => {
-  // What the module takes now, with a little room. Three quarters of it are
-  // the library's look-up tables (the four digits of every number below
-  // 10,000, the weight of every byte in each symbol's place, every pair of
-  // symbols); -Os and -Oz saved a twentieth and made encode 2x and decode 4x
-  // slower (npm run bench -- --builds).
-  const limit = 88 * 1024;
+  // What the module takes now (some 23 KB), with a little room. The
+  // library computes in WebAssembly what its native look-up tables hold
+  // (bvid/detail/lookup_tables.h): with them the module was 87 KB, no faster
+  // at convertText; -Os and -Oz save a fifth more and make convertText 1.5x,
+  // encode 2x and decode 5x slower (npm run bench -- --builds).
+  const limit = 26 * 1024;
   const bytes = installedModule();
   assert.ok(bytes.length <= limit, `${bytes.length} bytes, above ${limit}`);
   // Streams, locales or stdio would bring calls to WASI's files and environment.

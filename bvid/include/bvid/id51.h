@@ -38,12 +38,12 @@ using Id = std::array<char, id_length>;
     const std::uint64_t t = detail::scramble(av);
     const auto high = static_cast<std::uint32_t>(t / base_pow5);                              // digits 5 to 8
     auto low = static_cast<std::uint32_t>(t - static_cast<std::uint64_t>(high) * base_pow5);  // digits 0 to 4
-    const auto& d01 = detail::symbol_pairs[low % base_pow2];
+    const auto d01 = detail::symbol_pair(low % base_pow2);
     low /= base_pow2;
-    const auto& d23 = detail::symbol_pairs[low % base_pow2];
+    const auto d23 = detail::symbol_pair(low % base_pow2);
     const char d4 = alphabet[low / base_pow2];
-    const auto& d56 = detail::symbol_pairs[high % base_pow2];
-    const auto& d78 = detail::symbol_pairs[high / base_pow2];
+    const auto d56 = detail::symbol_pair(high % base_pow2);
+    const auto d78 = detail::symbol_pair(high / base_pow2);
     out[0] = 'B';
     out[1] = 'V';
     out[version_position] = version_symbol;
@@ -65,13 +65,13 @@ using Id = std::array<char, id_length>;
 // Decodes the ten characters that follow an id's prefix. False, and av left
 // untouched, unless they are "1" and nine symbols that make a real id. The
 // number is the sum of what each symbol adds in its slot, nine independent
-// look-ups added in a tree; a byte that is no symbol adds so much that the
+// weights added in a tree; a byte that is no symbol adds so much that the
 // sum is no real id's.
 [[nodiscard]] constexpr bool decode_symbols(std::string_view symbols, std::uint64_t& av) noexcept {
     if (symbols.size() != symbols_length || symbols[0] != version_symbol) return false;
     auto weight = [symbols](std::size_t digit) -> std::uint64_t {
         const auto byte = static_cast<unsigned char>(symbols[detail::digit_positions[digit] - prefix_length]);
-        return detail::digit_weights[digit][byte];
+        return detail::digit_weight(digit, byte);
     };
     const std::uint64_t t = ((weight(0) + weight(1)) + (weight(2) + weight(3))) +
                             ((weight(4) + weight(5)) + (weight(6) + weight(7))) +

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "bvid/detail/lookup_tables.h"  // BVID_LOOKUP_TABLES
 #include "bvid/scheme.h"
 
 namespace bvid::detail {
@@ -72,28 +73,56 @@ inline constexpr std::array<std::int8_t, 256> symbol_values = [] {
 // What the byte at the slot of digit i adds to the number an id writes: a
 // symbol's value times 58^i, and for a byte that is no symbol 2^59, which no
 // sum of nine symbols' weights (below 58^9 < 2^53) reaches, nor overflows
-// when all nine slots hold such a byte. The decoder adds nine look-ups
+// when all nine slots hold such a byte. The decoder adds nine weights
 // instead of working through a chain of multiplications.
 inline constexpr std::uint64_t not_a_symbol_weight = std::uint64_t{1} << 59;
-inline constexpr std::array<std::array<std::uint64_t, 256>, digit_count> digit_weights = [] {
-    std::array<std::array<std::uint64_t, 256>, digit_count> weights{};
+inline constexpr std::array<std::uint64_t, digit_count> digit_powers = [] {
+    std::array<std::uint64_t, digit_count> powers{};
     std::uint64_t power = 1;
-    for (auto& of_byte : weights) {
-        for (std::size_t byte = 0; byte < of_byte.size(); ++byte)
-            of_byte[byte] =
-                symbol_values[byte] < 0 ? not_a_symbol_weight : static_cast<std::uint64_t>(symbol_values[byte]) * power;
+    for (auto& p : powers) {
+        p = power;
         power *= base;
     }
+    return powers;
+}();
+[[nodiscard]] constexpr std::uint64_t computed_digit_weight(std::size_t digit, unsigned char byte) noexcept {
+    const int value = symbol_values[byte];
+    return value < 0 ? not_a_symbol_weight : static_cast<std::uint64_t>(value) * digit_powers[digit];
+}
+
+// The two symbols of a two-digit base-58 value, low digit first: the
+// encoder writes two digits after one division.
+using SymbolPair = std::array<char, 2>;
+[[nodiscard]] constexpr SymbolPair computed_symbol_pair(std::uint32_t v) noexcept {
+    return {alphabet[v % base], alphabet[v / base]};
+}
+
+#if BVID_LOOKUP_TABLES
+// Every byte's weight in every slot: nine independent look-ups.
+inline constexpr std::array<std::array<std::uint64_t, 256>, digit_count> digit_weights = [] {
+    std::array<std::array<std::uint64_t, 256>, digit_count> weights{};
+    for (std::size_t digit = 0; digit < digit_count; ++digit)
+        for (std::size_t byte = 0; byte < weights[digit].size(); ++byte)
+            weights[digit][byte] = computed_digit_weight(digit, static_cast<unsigned char>(byte));
     return weights;
 }();
+[[nodiscard]] constexpr std::uint64_t digit_weight(std::size_t digit, unsigned char byte) noexcept {
+    return digit_weights[digit][byte];
+}
 
-// The two symbols of every two-digit base-58 value, low digit first: the
-// encoder writes two digits with one division.
-inline constexpr std::array<std::array<char, 2>, base* base> symbol_pairs = [] {
-    std::array<std::array<char, 2>, base * base> pairs{};
-    for (std::size_t v = 0; v < pairs.size(); ++v) pairs[v] = {alphabet[v % base], alphabet[v / base]};
+// The pair of every value below 58^2.
+inline constexpr std::array<SymbolPair, base* base> symbol_pairs = [] {
+    std::array<SymbolPair, base * base> pairs{};
+    for (std::uint32_t v = 0; v < pairs.size(); ++v) pairs[v] = computed_symbol_pair(v);
     return pairs;
 }();
+[[nodiscard]] constexpr SymbolPair symbol_pair(std::uint32_t v) noexcept { return symbol_pairs[v]; }
+#else
+[[nodiscard]] constexpr std::uint64_t digit_weight(std::size_t digit, unsigned char byte) noexcept {
+    return computed_digit_weight(digit, byte);
+}
+[[nodiscard]] constexpr SymbolPair symbol_pair(std::uint32_t v) noexcept { return computed_symbol_pair(v); }
+#endif
 
 namespace id51_checks {
 constexpr bool alphabet_is_a_set() {
