@@ -1,48 +1,32 @@
-// npm run build: compiles the bvid library's sources to WebAssembly with
-// emscripten, and writes the package (dist/bvid.js with the WebAssembly
-// inside, dist/bvid.d.ts, and the project's LICENSE beside package.json,
-// where npm takes it into the tarball) and the page (dist/index.html, one file).
+// npm run build: builds the WebAssembly (CMakeLists.txt: the bvid library
+// and the bridge, with Debian's emscripten), and writes the package
+// (dist/bvid.js with the WebAssembly inside, dist/bvid.d.ts, and the
+// project's LICENSE beside package.json, where npm takes it into the
+// tarball) and the page (dist/index.html, one file). The package's version
+// is the library's (scripts/version.mjs).
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { availableParallelism } from 'node:os';
 import { delimiter } from 'node:path';
+import { writePackageVersion } from './version.mjs';
 
 const web = new URL('../', import.meta.url);
-const library = new URL('../bvid/', web);
 const at = (path, base = web) => new URL(path, base).pathname;
 const read = (path, base = web) => readFileSync(new URL(path, base), 'utf8');
 
-// The package's version is the library's.
-const version = /^#define BVID_VERSION_STRING "([0-9.]+)"$/m.exec(read('include/bvid/version.h', library))[1];
-const packageVersion = JSON.parse(read('package.json')).version;
-if (packageVersion !== version) {
-  console.error(`package.json has version ${packageVersion}, the library ${version}: make them the same`);
-  process.exit(1);
-}
+const version = writePackageVersion();
 
-mkdirSync(at('build'), { recursive: true });
-mkdirSync(at('dist'), { recursive: true });
-
-// The functions src/bvid_wasm.cpp defines for the package.
-const bridge = read('src/bvid_wasm.cpp');
-const exported = [...bridge.matchAll(/^[\w:*]+\** (bvid_\w+)\(/gm)].map((m) => `_${m[1]}`);
-// Every source of the library, in its folders too (those of other processors
-// build to nothing here).
-const sourcesIn = (folder) => readdirSync(folder, { withFileTypes: true }).flatMap((entry) => (entry.isDirectory()
-  ? sourcesIn(`${folder}/${entry.name}`) : entry.name.endsWith('.cpp') ? [`${folder}/${entry.name}`] : []));
-const sources = sourcesIn(at('src', library)).sort();
 // Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
 const env = { ...process.env, NODE_PATH: ['/usr/share/nodejs', process.env.NODE_PATH].filter(Boolean).join(delimiter) };
+const run = (command, args) => execFileSync(command, args, { cwd: at('.'), stdio: ['ignore', 'pipe', 'inherit'], env });
 try {
-  execFileSync('emcc', [
-    '-O3', '-std=c++20', '-fno-exceptions', '-fno-rtti', '-DNDEBUG', '-Wall', '-Wextra', '-Werror',
-    `-I${at('include', library)}`, ...sources, at('src/bvid_wasm.cpp'),
-    '--no-entry', '-sSTANDALONE_WASM', '-sALLOW_MEMORY_GROWTH', '-sMALLOC=emmalloc',
-    `-sEXPORTED_FUNCTIONS=${exported.join(',')}`, '-o', at('build/bvid.wasm'),
-  ], { stdio: 'inherit', env });
+  run('emcmake', ['cmake', '-S', '.', '-B', 'build', '-DCMAKE_BUILD_TYPE=Release']);
+  run('cmake', ['--build', 'build', '--target', 'bvid_wasm', '--parallel', String(availableParallelism())]);
 } catch (error) {
-  if (error.code === 'ENOENT') console.error('emcc not found: scripts/install-deps.sh installs Debian\'s emscripten');
+  if (error.code === 'ENOENT') console.error(`${error.path} not found: scripts/install-deps.sh installs Debian's emscripten and cmake`);
   process.exit(1);
 }
+mkdirSync(at('dist'), { recursive: true });
 const wasm = readFileSync(at('build/bvid.wasm'));
 
 const packageCode = read('src/bvid.js')

@@ -1,6 +1,8 @@
 // The functions the JavaScript package calls: the library's conversions over
 // buffers in the module's memory. Numbers cross as doubles (every AV number
 // fits one exactly); text crosses as UTF-8 bytes.
+#include <emscripten/em_macros.h>  // EMSCRIPTEN_KEEPALIVE: exported
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -54,9 +56,9 @@ double utf16_units(const char* text, std::size_t size) {
 // bytes held back, which are all ASCII, one code unit each.
 std::size_t report(Finder& f, const char* piece, std::size_t size) {
     const std::uint64_t piece_start = f.bytes;
-    const double piece_units = f.units;
+    const double piece_start_units = f.units;
     std::size_t counted = 0;  // bytes of the piece counted into units
-    double units = piece_units;
+    double units = piece_start_units;
     std::size_t n = 0;
     for (const bvid::FoundId& id : f.found) {
         double start = 0;
@@ -66,7 +68,7 @@ std::size_t report(Finder& f, const char* piece, std::size_t size) {
             counted = offset;
             start = units;
         } else {
-            start = piece_units - static_cast<double>(piece_start - id.start);
+            start = piece_start_units - static_cast<double>(piece_start - id.start);
         }
         found_out[4 * n] = start;
         found_out[4 * n + 1] = start + static_cast<double>(id.end - id.start);
@@ -89,12 +91,12 @@ bvid::Parsed last_parsed;
 
 extern "C" {
 
-std::size_t bvid_piece_units() { return piece_units; }
-char* bvid_piece_in() { return piece_in; }
-char* bvid_id_out() { return id_out; }
+EMSCRIPTEN_KEEPALIVE std::size_t bvid_piece_units() { return piece_units; }
+EMSCRIPTEN_KEEPALIVE char* bvid_piece_in() { return piece_in; }
+EMSCRIPTEN_KEEPALIVE char* bvid_id_out() { return id_out; }
 
 // Room for size bytes of input; null when memory runs out.
-char* bvid_input(std::size_t size) {
+EMSCRIPTEN_KEEPALIVE char* bvid_input(std::size_t size) {
     if (size > input_capacity) {
         std::free(input);
         input = static_cast<char*>(std::malloc(size));
@@ -104,12 +106,12 @@ char* bvid_input(std::size_t size) {
 }
 
 // Writes the id of av (a whole number from 0 to max_av) to bvid_id_out().
-void bvid_encode(double av) { (void)bvid::encode_to(static_cast<std::uint64_t>(av), id_out); }
+EMSCRIPTEN_KEEPALIVE void bvid_encode(double av) { (void)bvid::encode_to(static_cast<std::uint64_t>(av), id_out); }
 
 // The AV number of the id whose twelve UTF-16 code units come two to a word,
 // the first in the low half; -1 for no id (a unit above 0xFF included).
-double bvid_decode(std::uint32_t units01, std::uint32_t units23, std::uint32_t units45, std::uint32_t units67,
-                   std::uint32_t units89, std::uint32_t units1011) {
+EMSCRIPTEN_KEEPALIVE double bvid_decode(std::uint32_t units01, std::uint32_t units23, std::uint32_t units45,
+                                        std::uint32_t units67, std::uint32_t units89, std::uint32_t units1011) {
     const std::uint32_t words[] = {units01, units23, units45, units67, units89, units1011};
     char id[bvid::id_length];
     std::uint32_t wide = 0;
@@ -124,26 +126,26 @@ double bvid_decode(std::uint32_t units01, std::uint32_t units23, std::uint32_t u
 
 // Parses size bytes of input. Returns the AV number, or -1 and then
 // bvid_parsed_form/_problem/_offset tell why.
-double bvid_parse(std::size_t size) {
+EMSCRIPTEN_KEEPALIVE double bvid_parse(std::size_t size) {
     last_parsed = bvid::parse({input, size});
     if (last_parsed.problem != bvid::Problem::none || last_parsed.form == bvid::Form::blank) return -1;
     return static_cast<double>(last_parsed.av);
 }
-int bvid_parsed_form() { return static_cast<int>(last_parsed.form); }
-int bvid_parsed_problem() { return static_cast<int>(last_parsed.problem); }
-std::size_t bvid_parsed_offset() { return last_parsed.bad_offset; }
+EMSCRIPTEN_KEEPALIVE int bvid_parsed_form() { return static_cast<int>(last_parsed.form); }
+EMSCRIPTEN_KEEPALIVE int bvid_parsed_problem() { return static_cast<int>(last_parsed.problem); }
+EMSCRIPTEN_KEEPALIVE std::size_t bvid_parsed_offset() { return last_parsed.bad_offset; }
 
 // A finder, and the identifiers of the next piece of bvid_piece_in() or of
 // the end of the text: how many, written to bvid_found_out().
-Finder* bvid_finder_new() { return new (std::nothrow) Finder; }
-void bvid_finder_delete(Finder* finder) { delete finder; }
-double* bvid_found_out() { return found_out; }
-std::size_t bvid_finder_feed(Finder* f, std::size_t size) {
+EMSCRIPTEN_KEEPALIVE Finder* bvid_finder_new() { return new (std::nothrow) Finder; }
+EMSCRIPTEN_KEEPALIVE void bvid_finder_delete(Finder* finder) { delete finder; }
+EMSCRIPTEN_KEEPALIVE double* bvid_found_out() { return found_out; }
+EMSCRIPTEN_KEEPALIVE std::size_t bvid_finder_feed(Finder* f, std::size_t size) {
     f->found.clear();
     f->finder.feed({piece_in, size}, f->found);
     return report(*f, piece_in, size);
 }
-std::size_t bvid_finder_finish(Finder* f) {
+EMSCRIPTEN_KEEPALIVE std::size_t bvid_finder_finish(Finder* f) {
     f->found.clear();
     f->finder.finish(f->found);
     const std::size_t n = report(*f, piece_in, 0);

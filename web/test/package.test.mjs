@@ -2,7 +2,7 @@
 // imported by name, its types checked with tsc --strict.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { copyFileSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -30,6 +30,31 @@ test('its version is the library\'s', () => {
   const libraryVersion = /BVID_VERSION_STRING "(.*)"/.exec(header)[1];
   assert.equal(version, libraryVersion);
   assert.equal(tarball.version, libraryVersion);
+});
+
+test('its version is written once, in version.h: the build writes it for npm, npm pack refuses another', () => {
+  // A copy of the package's npm files beside a copy of the library's header.
+  const copy = mkdtempSync(join(tmpdir(), 'bvid-version-'));
+  try {
+    const copyWeb = join(copy, 'web');
+    mkdirSync(join(copyWeb, 'scripts'), { recursive: true });
+    mkdirSync(join(copy, 'bvid', 'include', 'bvid'), { recursive: true });
+    copyFileSync(new URL('../../bvid/include/bvid/version.h', import.meta.url), join(copy, 'bvid', 'include', 'bvid', 'version.h'));
+    copyFileSync(new URL('../scripts/version.mjs', import.meta.url), join(copyWeb, 'scripts', 'version.mjs'));
+    for (const file of ['package.json', 'package-lock.json']) {
+      writeFileSync(join(copyWeb, file), readFileSync(join(web, file), 'utf8').replaceAll(`"version": "${version}"`, '"version": "0.0.1"'));
+    }
+    const pack = () => execFileSync('npm', ['pack', '--dry-run', '--json'], { cwd: copyWeb, encoding: 'utf8', stdio: 'pipe' });
+    assert.throws(pack, /package.json has version 0.0.1, the library/);
+    execFileSync(process.execPath, [join(copyWeb, 'scripts', 'version.mjs')]);
+    assert.equal(JSON.parse(pack())[0].version, version);
+    const lock = JSON.parse(readFileSync(join(copyWeb, 'package-lock.json'), 'utf8'));
+    assert.deepEqual([lock.version, lock.packages[''].version], [version, version]);
+    assert.equal(readFileSync(join(copyWeb, 'package.json'), 'utf8'),
+      readFileSync(join(web, 'package.json'), 'utf8'), 'the rest of package.json as it was');
+  } finally {
+    rmSync(copy, { recursive: true, force: true });
+  }
 });
 
 test('installed, it works by name with no init call, from any working folder', () => {
