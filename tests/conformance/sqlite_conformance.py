@@ -1,6 +1,7 @@
 """The SQLite functions on the conformance table (tests/data/conformance.tsv),
 loaded by Python's sqlite3 module: bvid_parse and bvid_problem against the
-parse column, bvid_convert_text with each target against the text columns.
+parse column, bvid_encode and bvid_decode against the form line mode reads,
+bvid_convert_text with each target against the text columns.
 Each input is bound as the bytes of a TEXT value, so NUL and bytes that are
 not UTF-8 reach the functions as they stand.
 
@@ -49,6 +50,18 @@ def main() -> int:
             differences.append(
                 f"{row.name()}: bvid_parse {row.input!r} gave {aid} (bvid_problem {problem}),"
                 f" not {row.parse.aid} ({expected_problem})"
+            )
+        # bvid_encode takes an AV number only, bvid_decode a BV id only: the
+        # form line mode reads, which it writes the other of.
+        written = row.line[None].written if row.parse.aid is not None else None
+        expected_encode = written if written is not None and written.startswith("BV") else None
+        expected_decode = row.parse.aid if written is not None and written.startswith("AV") else None
+        encoded = one(f"SELECT bvid_encode({value})", row.input)
+        decoded = one(f"SELECT bvid_decode({value})", row.input)
+        if encoded != expected_encode or decoded != expected_decode:
+            differences.append(
+                f"{row.name()}: bvid_encode and bvid_decode of {row.input!r} gave {encoded}, {decoded},"
+                f" not {expected_encode}, {expected_decode}"
             )
         for target in TARGETS:
             call = f"bvid_convert_text({value})" if target is None else f"bvid_convert_text({value}, '{target}')"

@@ -1,10 +1,12 @@
 """The package on the conformance table (tests/data/conformance.tsv), which
-every surface answers alike: parse, convert_text with each target,
-find_all, and python -m bvid as line mode. Inputs are read as Python reads
+every surface answers alike: parse and parse_many (of a list and of NumPy
+arrays of str and of bytes), convert_text with each target, find_all, and
+python -m bvid as line mode. Inputs are read as Python reads
 bytes from a file or argv (a byte that is not UTF-8 a lone surrogate)."""
 
 import sys
 
+import numpy
 import pytest
 
 import bvid
@@ -31,6 +33,17 @@ def test_parse(row):
         with pytest.raises(bvid.InvalidIdError) as raised:
             bvid.parse(text_of(row.input))
         assert gives_reason(raised.value.reason, TABLE.reasons[row.parse.problem]), raised.value.reason
+
+
+def test_parse_many():
+    expected = [row.parse.aid for row in ROWS]
+    assert bvid.parse_many([text_of(row.input) for row in ROWS], errors="none") == expected
+    # NumPy's fixed-width strings end at their trailing NULs: an input ending
+    # in one is another text there.
+    kept = [row for row in ROWS if not row.input.endswith(b"\0")]
+    for array in (numpy.array([text_of(row.input) for row in kept]), numpy.array([row.input for row in kept])):
+        found = bvid.parse_many(array, errors="none")
+        assert found.filled(-1).tolist() == [-1 if row.parse.aid is None else row.parse.aid for row in kept], array.dtype
 
 
 @pytest.mark.parametrize("row", ROWS, ids=NAMES)
