@@ -94,15 +94,6 @@ TEST(Bvconv, BadLinesKeepTheirPlaceAndAreReported) {
               "bvconv: line 5: \"BV1FFFFFFFFF\": not a real BV id\n");
 }
 
-TEST(Bvconv, BadArgumentsAreNamedByNumber) {
-    const Result result = run_with({"av1", "nope", "--", "-5"}, "");
-    EXPECT_EQ(result.out, "BV1xx411c7mQ\n\n\n");
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err,
-              "bvconv: argument 2: \"nope\": not an AV number or BV id\n"
-              "bvconv: argument 3: \"-5\": not an AV number or BV id\n");
-}
-
 TEST(Bvconv, AwkwardInput) {
     struct Case {
         const char* name;

@@ -114,13 +114,32 @@ TEST(CommandLine, AnEmptyArgumentIsAFailure) {
     }
 }
 
-TEST(CommandLine, ADashHintsThatStandardInputIsReadWithoutArguments) {
-    const Result result = run_with({"-"}, "av1\n");
-    EXPECT_EQ(result.out, "\n");
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err,
-              "bvconv: argument 1: \"-\": not an AV number or BV id\n"
-              "bvconv: argument 1: line mode reads standard input when given no ID\n");
+// An argument that is no identifier gives an empty line and a message
+// naming it by its number; a lone "-" also says that standard input is
+// read only without arguments.
+TEST(CommandLine, BadArgumentsAreNamedByNumber) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, out, err;
+    };
+    const Case cases[] = {
+        {{"av1", "nope", "--", "-5"},
+         "",
+         "BV1xx411c7mQ\n\n\n",
+         "bvconv: argument 2: \"nope\": not an AV number or BV id\n"
+         "bvconv: argument 3: \"-5\": not an AV number or BV id\n"},
+        {{"-"},
+         "av1\n",
+         "\n",
+         "bvconv: argument 1: \"-\": not an AV number or BV id\n"
+         "bvconv: argument 1: line mode reads standard input when given no ID\n"},
+    };
+    for (const Case& c : cases) {
+        const Result result = run_with(c.args, c.input);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.exit_status, 1);
+    }
 }
 
 // Each name against a probe: a lead byte, then "av11". In the named

@@ -1,7 +1,6 @@
 #include "harness.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -58,29 +57,6 @@ std::array<MeasuredRun, 2> expect_bounded_memory(std::vector<std::string> args, 
     EXPECT_GT(small, 0) << "no memory figure";
     EXPECT_LT(large - small, 8 * 1024) << "KiB more for 40 MB than for 2 MB: " << small << " and " << large;
     return runs;
-}
-
-TempFile::TempFile(const std::string& content) {
-    std::string name = (std::filesystem::temp_directory_path() / "bvconv_test_XXXXXX").string();
-    const int fd = mkstemp(name.data());
-    if (fd < 0) throw std::runtime_error("mkstemp failed");
-    path_ = name;
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t put = write(fd, content.data() + done, content.size() - done);
-        if (put <= 0) throw std::runtime_error("write failed");
-        done += static_cast<std::size_t>(put);
-    }
-    close(fd);
-}
-
-TempFile::~TempFile() { unlink(path_.c_str()); }
-
-std::string TempFile::content() const {
-    std::ifstream file(path_, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
 }
 
 Folder::Folder(const std::string& parent) {

@@ -45,20 +45,6 @@ struct MeasuredRun {
 };
 std::array<MeasuredRun, 2> expect_bounded_memory(std::vector<std::string> args, const std::string& unit);
 
-// A file that is removed again at the end of the scope.
-class TempFile {
-public:
-    explicit TempFile(const std::string& content = "");
-    ~TempFile();
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    [[nodiscard]] const std::string& path() const { return path_; }
-    [[nodiscard]] std::string content() const;
-
-private:
-    std::string path_;
-};
-
 // A folder of its own for files under test, removed with its contents at
 // the end of the scope.
 class Folder {

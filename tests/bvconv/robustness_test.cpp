@@ -30,9 +30,9 @@ std::vector<std::pair<std::string, Result>> every_delivery(const std::string& in
     Launch whole;
     whole.input = input;
     results.emplace_back("through a pipe", run_bvconv(whole));
-    TempFile file(input);
+    const Folder folder;
     Launch from_file;
-    from_file.input_file = file.path();
+    from_file.input_file = folder.write("input", input);
     results.emplace_back("from a file", run_bvconv(from_file));
     Launch pieces;
     pieces.input = input;
@@ -87,45 +87,46 @@ TEST(LongLines, ALineAcrossTheReadBoundaryOfAFileConverts) {
             std::string(static_cast<std::size_t>(i) * 997 % 4096, ' ') + "\n" + zero_padded_170001(longest_line) + "\n";
         expected += "\nBV17x411w7KC\n";
     }
-    TempFile file(input);
+    const Folder folder;
     Launch launch;
-    launch.input_file = file.path();
+    launch.input_file = folder.write("input", input);
     const Result result = run_bvconv(launch);
     EXPECT_EQ(result.out, expected);
     EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 300);
 }
 
-TEST(WriteFailures, EndlessInputIntoAFullDeviceStops) {
-    Launch launch;
-    launch.input = std::string(64 << 20, '\0');
-    for (std::size_t i = 0; i + 7 <= launch.input.size(); i += 7) launch.input.replace(i, 7, "170001\n");
-    launch.output = Output::file;
-    launch.output_file = "/dev/full";
-    launch.time_limit = 20;
-    const Result result = run_bvconv(launch);
-    EXPECT_FALSE(result.timed_out);
-    EXPECT_EQ(result.exit_status, 1);
-    EXPECT_EQ(result.err, "bvconv: cannot write the output: No space left on device\n");
-}
-
-TEST(WriteFailures, AClosedReaderStopsItWithSigpipeIgnored) {
-    // "yes 170001 | bvconv | head -1" with SIGPIPE ignored: its output is a
-    // pipe whose reader has gone.
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, std::vector<std::string>{"--text"}, std::vector<std::string>{"--extract"},
-          std::vector<std::string>{"--field=1"}}) {
-        SCOPED_TRACE(args.empty() ? "lines" : args[0]);
-        Launch launch;
-        launch.argv = args;
-        launch.ignore_sigpipe = true;
-        launch.input = std::string(64 << 20, 'x');
-        for (std::size_t i = 0; i + 8 <= launch.input.size(); i += 8) launch.input.replace(i, 8, "av10001\n");
-        launch.output = Output::closed_pipe;
-        launch.time_limit = 20;
-        const Result result = run_bvconv(launch);
-        EXPECT_FALSE(result.timed_out);
-        EXPECT_EQ(result.exit_status, 1);
-        EXPECT_EQ(result.err, "bvconv: cannot write the output: Broken pipe\n");
+// Endless input into an output that fails, in every mode: a full device,
+// or a pipe whose reader has gone ("yes 170001 | bvconv | head -1" with
+// SIGPIPE ignored). bvconv stops at the first failed write.
+TEST(WriteFailures, EndlessInputIntoAFailingOutputStops) {
+    struct Sink {
+        Output output;
+        const char* file;
+        const char* message;
+    };
+    const Sink sinks[] = {
+        {Output::file, "/dev/full", "bvconv: cannot write the output: No space left on device\n"},
+        {Output::closed_pipe, "", "bvconv: cannot write the output: Broken pipe\n"},
+    };
+    std::string input(64 << 20, 'x');
+    for (std::size_t i = 0; i + 8 <= input.size(); i += 8) input.replace(i, 8, "av10001\n");
+    for (const Sink& sink : sinks) {
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{}, std::vector<std::string>{"--text"}, std::vector<std::string>{"--extract"},
+              std::vector<std::string>{"--field=1"}}) {
+            SCOPED_TRACE(sink.message + (args.empty() ? "lines" : args[0]));
+            Launch launch;
+            launch.argv = args;
+            launch.ignore_sigpipe = true;
+            launch.input = input;
+            launch.output = sink.output;
+            launch.output_file = sink.file;
+            launch.time_limit = 20;
+            const Result result = run_bvconv(launch);
+            EXPECT_FALSE(result.timed_out);
+            EXPECT_EQ(result.exit_status, 1);
+            EXPECT_EQ(result.err, sink.message);
+        }
     }
 }
 
@@ -278,20 +279,20 @@ TEST(ReadFailures, ALineCutOffByAReadErrorIsNeverConverted) {
 TEST(Messages, AFloodOfMessagesIsWrittenInBlocks) {
     std::string input;
     for (int i = 0; i < 20000; ++i) input += "not an id " + std::to_string(i) + "\n";
-    TempFile file(input);
-    TempFile count;
+    const Folder folder;
     Launch launch;
-    launch.input_file = file.path();
+    launch.input_file = folder.write("input", input);
     launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
-                  {"BVCONV_SHIM_COUNT_WRITES", count.path()},
+                  {"BVCONV_SHIM_COUNT_WRITES", folder / "count"},
                   {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
     const Result result = run_bvconv(launch);
     EXPECT_EQ(result.exit_status, 1);
     EXPECT_EQ(result.out, std::string(20000, '\n'));
     EXPECT_NE(result.err.find("bvconv: line 20000: \"not an id 19999\": not an AV number or BV id\n"),
               std::string::npos);
-    ASSERT_FALSE(count.content().empty());
-    EXPECT_LT(std::stol(count.content()), 100) << "writes on standard error for 20000 messages";
+    const std::string count = folder.read("count");
+    ASSERT_FALSE(count.empty());
+    EXPECT_LT(std::stol(count), 100) << "writes on standard error for 20000 messages";
 }
 #endif
 
@@ -318,30 +319,31 @@ TEST(Messages, KeepTheirPlaceAmongOutputLinesInOneStream) {
 TEST(SameFile, ReadingItsOwnOutputIsRefused) {
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"--text"}}) {
         SCOPED_TRACE(args.empty() ? "lines" : "text");
-        TempFile file("170001\n");
+        const Folder folder;
+        const std::string file = folder.write("file", "170001\n");
         Launch launch;
         launch.argv = args;
-        launch.input_file = file.path();
+        launch.input_file = file;
         launch.output = Output::file;
-        launch.output_file = file.path();
+        launch.output_file = file;
         launch.time_limit = 20;
         const Result result = run_bvconv(launch);
         EXPECT_FALSE(result.timed_out);
         EXPECT_EQ(result.exit_status, 1);
         EXPECT_EQ(result.err, "bvconv: standard input and standard output are the same file\n");
-        EXPECT_EQ(file.content(), "170001\n");
+        EXPECT_EQ(folder.read("file"), "170001\n");
     }
 }
 
 TEST(SameFile, AnotherFileIsFine) {
-    TempFile input("170001\n"), output;
+    const Folder folder;
     Launch launch;
-    launch.input_file = input.path();
+    launch.input_file = folder.write("input", "170001\n");
     launch.output = Output::file;
-    launch.output_file = output.path();
+    launch.output_file = folder.write("output", "");
     const Result result = run_bvconv(launch);
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(output.content(), "BV17x411w7KC\n");
+    EXPECT_EQ(folder.read("output"), "BV17x411w7KC\n");
 }
 
 }  // namespace
