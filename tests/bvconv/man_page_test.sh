@@ -15,7 +15,7 @@ if [ -z "$page" ]; then
   echo "no man1/bvconv.1 installed"
   exit 1
 fi
-for word in '\-\-text' '\-\-to=bv' '\-\-encoding' 'EXIT STATUS' 'Line mode' 'Text mode'; do
+for word in '\-\-text' '\-\-to=bv' '\-\-encoding' 'EXIT STATUS' 'Line mode' 'Text mode' 'BVID_IMPLEMENTATION'; do
   grep -q -e "$word" "$page" || { echo "the man page does not mention $word"; exit 1; }
 done
 
