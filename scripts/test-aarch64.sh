@@ -66,19 +66,20 @@ left_out=(
   # aarch64 library in LD_PRELOAD on to native programs, which complain.
   'bvconv/InPlace\.AFileChangedWhileItIsRewrittenIsLeftAsItIs'
 )
-# The exhaustive line checks take about 3 minutes of CPU under qemu. While
-# the portable implementation is the only one aarch64 has, they are left
-# out: Id51Exhaustive and ManyAtATime check its conversions over the same
-# range, and the shorter line tests its line handling. An implementation of
-# aarch64's own is checked by them all.
-available=$("$build/emulated/bvconv" --version | sed -n 's/.*(available here: \(.*\))$/\1/p')
-[ "$available" != fallback ] || left_out+=('bvid/Exhaustive\.Every(Number|Id)LineBelow2To28')
+# The exhaustive line checks (every number and id below 2^28 as a line) run
+# after the rest, on neon alone: on each implementation they take one to two
+# minutes of CPU under qemu, and the portable one, the same C++ on every
+# processor, is checked over the same range on x86-64 (scripts/test.sh).
+exhaustive_lines='bvid/Exhaustive\.Every(Number|Id)LineBelow2To28'
 echo "Left out under qemu: the tests labelled package, ${left_out[*]}"
 # A test that hangs fails after 10 minutes (the longest here take under two
 # on a busy machine), not after CTest's default 25.
 BVCONV_PROGRAM="$build/emulated/bvconv" ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
   --timeout 600 --tests-regex '^(bvid|bvconv|platform)[/_]' --label-exclude package \
-  --exclude-regex "^($(IFS='|' && echo "${left_out[*]}"))( |\$)"
+  --exclude-regex "^($(IFS='|' && echo "${left_out[*]}|$exhaustive_lines"))( |\$)"
+echo "== the exhaustive line checks, on neon alone, under qemu"
+BVID_TEST_IMPLEMENTATIONS=neon ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 900 \
+  --tests-regex "^($exhaustive_lines)\$"
 echo "== bvconv_man_page_examples, under qemu"
 bash tests/bvconv/man_page_examples_test.sh "$build/tools/bvconv/bvconv.1" "$build/emulated/bvconv" || [ $? -eq 77 ]
 echo "== bvconv_implementations_agree, under qemu"

@@ -32,8 +32,11 @@ constexpr Entry entries[] = {
     {"avx512", "x86-64 with AVX-512 F, BW, DQ, VL, VBMI, VBMI2 and IFMA", nullptr, always},
     {"avx2", "x86-64 with AVX2, BMI1, BMI2 and FMA", nullptr, always},
 #endif
-    // aarch64: a place for NEON kernels, not written yet.
-    {"neon", "aarch64 with Advanced SIMD (not written yet)", nullptr, always},
+#if BVID_ARM_KERNELS
+    {"neon", "aarch64 with Advanced SIMD", &detail::neon_kernels, []() noexcept { return detail::processor().neon; }},
+#else
+    {"neon", "aarch64 with Advanced SIMD", nullptr, always},
+#endif
     {"fallback", "any processor: portable C++", &detail::fallback_kernels, always},
 };
 

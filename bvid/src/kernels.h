@@ -60,6 +60,9 @@ extern const Kernels fallback_kernels;
 extern const Kernels avx2_kernels;
 extern const Kernels avx512_kernels;
 #endif
+#if BVID_ARM_KERNELS
+extern const Kernels neon_kernels;
+#endif
 
 // The kernels of the implementation in use.
 [[nodiscard]] const Kernels& active_kernels() noexcept;

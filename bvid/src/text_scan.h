@@ -32,6 +32,13 @@
 #define BVID_HAVE_AVX2 0
 #endif
 
+#if defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#include <arm_neon.h>
+#define BVID_HAVE_NEON 1
+#else
+#define BVID_HAVE_NEON 0
+#endif
+
 namespace bvid::detail {
 
 // "a" or "b" (either case) followed by "v" (either case).
@@ -236,6 +243,63 @@ struct Avx2Scans {
     }
 };
 
+#endif
+
+// ---- Advanced SIMD (aarch64): sixteen bytes a step -------------------------
+
+#if BVID_HAVE_NEON
+struct NeonScans {
+    static uint8x16_t load(const char* text) noexcept { return vld1q_u8(reinterpret_cast<const std::uint8_t*>(text)); }
+    // Four bits a byte, set for the bytes of `mask` (each 0 or 0xFF) that
+    // are set: Advanced SIMD has no movemask.
+    static std::uint64_t nibbles(uint8x16_t mask) noexcept {
+        return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(mask), 4)), 0);
+    }
+    static std::size_t first_nibble(std::uint64_t set) noexcept {
+        return static_cast<std::size_t>(std::countr_zero(set)) / 4;
+    }
+    static std::uint64_t candidate_nibbles(const char* text) noexcept {
+        const uint8x16_t case_bit = vdupq_n_u8(0x20);
+        const uint8x16_t first = vorrq_u8(load(text), case_bit);
+        const uint8x16_t second = vorrq_u8(load(text + 1), case_bit);
+        const uint8x16_t a_or_b = vorrq_u8(vceqq_u8(first, vdupq_n_u8('a')), vceqq_u8(first, vdupq_n_u8('b')));
+        return nibbles(vandq_u8(a_or_b, vceqq_u8(second, vdupq_n_u8('v'))));
+    }
+    static std::size_t find_candidate(const char* text, std::size_t from, std::size_t end,
+                                      std::size_t readable) noexcept {
+        std::size_t j = from;
+        // Two vectors a step while the text is long: one branch for 32 bytes.
+        for (; j + 33 <= end; j += 32) {
+            const std::uint64_t low = candidate_nibbles(text + j);
+            const std::uint64_t high = candidate_nibbles(text + j + 16);
+            if ((low | high) != 0) return j + (low != 0 ? first_nibble(low) : 16 + first_nibble(high));
+        }
+        // The rest a vector at a time, the last one masked to the stretch.
+        for (; j + 1 < end; j += 16) {
+            if (j + 17 > readable) return SwarScans::find_candidate(text, j, end, readable);
+            std::uint64_t hits = candidate_nibbles(text + j);
+            if (end - j < 17) hits &= (std::uint64_t{1} << (4 * (end - j - 1))) - 1;
+            if (hits != 0) return j + first_nibble(hits);
+        }
+        return end;
+    }
+    static std::size_t find_high_byte(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 16 <= end; j += 16)
+            if (const std::uint64_t high = nibbles(vcltzq_s8(vreinterpretq_s8_u8(load(text + j)))); high != 0)
+                return j + first_nibble(high);
+        return SwarScans::find_high_byte(text, j, end);
+    }
+    static std::size_t skip_double_byte_halves(const char* text, std::size_t from, std::size_t end) noexcept {
+        std::size_t j = from;
+        for (; j + 16 <= end; j += 16) {
+            const uint8x16_t bytes = load(text + j);
+            const uint8x16_t inside = vandq_u8(vcgeq_u8(bytes, vdupq_n_u8(0x81)), vcleq_u8(bytes, vdupq_n_u8(0xFE)));
+            if (const std::uint64_t outside = nibbles(vmvnq_u8(inside)); outside != 0) return j + first_nibble(outside);
+        }
+        return SwarScans::skip_double_byte_halves(text, j, end);
+    }
+};
 #endif
 
 }  // namespace bvid::detail

@@ -1,6 +1,7 @@
 // The wide scans of the text rewriter against the byte loops: every scan
 // the build has (SWAR always, SSE2 where the compiler targets it, AVX2 where
-// the processor has it too), on every alignment and stretch.
+// the processor has it too, Advanced SIMD on aarch64), on every alignment and
+// stretch.
 #include "text_scan.h"
 
 #include <gtest/gtest.h>
@@ -43,6 +44,9 @@ std::vector<NamedScans> wide_scans() {
 #endif
 #if BVID_HAVE_AVX2
     if (runs_here("avx2")) all.push_back(named<detail::Avx2Scans>("avx2"));
+#endif
+#if BVID_HAVE_NEON
+    all.push_back(named<detail::NeonScans>("neon"));
 #endif
     return all;
 }

@@ -1,6 +1,9 @@
 // Runs a GoogleTest suite once for each implementation of the library that
 // this machine has (bvid/implementation.h), chosen in-process; each test's
-// name ends in the implementation's. Those it lacks are said once.
+// name ends in the implementation's. Those it lacks are said once. Where
+// the environment variable BVID_TEST_IMPLEMENTATIONS names some, separated
+// by commas, the tests run on those alone (the long tests under an
+// emulator), and one that is not available here fails.
 //
 //     class Text : public each_implementation::OnEach {};
 //     BVID_ON_EACH_IMPLEMENTATION(Text);
@@ -10,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,10 +29,25 @@ inline const std::string& first_active() {
     return name;
 }
 
+// The names that BVID_TEST_IMPLEMENTATIONS gives; empty when it is not set.
+inline std::vector<std::string> named_in_environment() {
+    std::vector<std::string> names;
+    const char* const list = std::getenv("BVID_TEST_IMPLEMENTATIONS");
+    std::istringstream in(list == nullptr ? "" : list);
+    for (std::string name; std::getline(in, name, ',');)
+        if (!name.empty()) names.push_back(name);
+    return names;
+}
+
 inline const std::vector<std::string>& available() {
     static const std::vector<std::string> names = [] {
         (void)first_active();
-        std::vector<std::string> found;
+        std::vector<std::string> found = named_in_environment();
+        if (!found.empty()) {
+            std::printf("tested here as BVID_TEST_IMPLEMENTATIONS asks: %s\n",
+                        std::getenv("BVID_TEST_IMPLEMENTATIONS"));
+            return found;
+        }
         for (const bvid::Implementation& implementation : bvid::implementations()) {
             if (implementation.available)
                 found.emplace_back(implementation.name);

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "../lane_division.h"
 #include "bvid/id51.h"
 
 #define BVID_AVX2 __attribute__((target("avx2,bmi,bmi2,fma,popcnt")))
@@ -50,16 +51,6 @@ BVID_AVX2 inline __m256i load(const std::array<char, 32>& bytes) noexcept {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data()));
 }
 
-// The least double at or above 1/d.
-constexpr double inverse_rounded_up(std::uint64_t d) {
-    __extension__ using Wide = unsigned __int128;
-    const double nearest = 1.0 / static_cast<double>(d);
-    const auto bits = std::bit_cast<std::uint64_t>(nearest);
-    const Wide mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
-    const int shift = 1075 - static_cast<int>(bits >> 52);  // nearest is mantissa / 2^shift
-    return mantissa * d >= (Wide{1} << shift) ? nearest : std::bit_cast<double>(bits + 1);
-}
-
 // x / d and x % d (returned; x becomes the quotient) for whole x below
 // 2^52 in doubles. x times 1/d rounded up is never below the quotient and
 // at most one above it; the remainder, exact from a fused multiply-add, is
@@ -78,16 +69,10 @@ BVID_AVX2 inline __m256d divide(__m256d& x) noexcept {
 // ---- AV numbers to BV ids ---------------------------------------------------
 
 // x / 58^2 and x % 58^2 (returned; x becomes the quotient) for x below 2^30
-// in the low 32 bits of each 64-bit lane: the high bits of x times 2^42 /
-// 58^2 rounded up, exact while x times the rounding (below 2^12) stays
-// below 2^42.
-inline constexpr std::uint64_t base_pow2 = bvid::base * bvid::base;
-inline constexpr std::uint64_t pair_magic = ((std::uint64_t{1} << 42) + base_pow2 - 1) / base_pow2;
-static_assert(pair_magic * base_pow2 - (std::uint64_t{1} << 42) < (std::uint64_t{1} << 12) &&
-              pair_magic < (std::uint64_t{1} << 32));
+// in the low 32 bits of each 64-bit lane (lane_division.h).
 BVID_AVX2 inline __m256i divide_by_pair(__m256i& x) noexcept {
-    const __m256i quotient =
-        _mm256_srli_epi64(_mm256_mul_epu32(x, _mm256_set1_epi64x(static_cast<long long>(pair_magic))), 42);
+    const __m256i quotient = _mm256_srli_epi64(
+        _mm256_mul_epu32(x, _mm256_set1_epi64x(static_cast<long long>(pair_magic))), pair_magic_shift);
     const __m256i remainder =
         _mm256_sub_epi64(x, _mm256_mul_epu32(quotient, _mm256_set1_epi64x(static_cast<long long>(base_pow2))));
     x = quotient;
@@ -102,7 +87,6 @@ BVID_AVX2 inline void id_digits(__m256i av, __m256i& digits, __m256i& middle) no
     // 32 bits (below 58^5 and 2^52 / 58^5), then two digits at a time.
     const __m256i t = _mm256_xor_si256(_mm256_or_si256(av, _mm256_set1_epi64x(static_cast<long long>(scheme::marker))),
                                        _mm256_set1_epi64x(static_cast<long long>(scheme::xor_code)));
-    constexpr std::uint64_t base_pow5 = base_pow2 * base_pow2 * bvid::base;
     __m256d high = to_double(t);
     __m256i low = to_integer(divide<base_pow5>(high));
     __m256i upper = to_integer(high);
