@@ -7,8 +7,18 @@
 // NULL in gives NULL out, and so does a value that is no identifier (as
 // TRY_CAST does), so one bad row never stops a statement over a whole table;
 // bvid_problem says what is wrong with it.
+//
+// BVID_IMPLEMENTATION=NAME in the environment of the program that loads the
+// extension chooses the library's implementation, as for bvconv; a name it
+// cannot use fails the load, with the names available.
+// bvid_implementation() names the one in use.
 #include <bvid/id51.h>
+#include <bvid/implementation.h>
 #include <bvid/parse.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "sqlite_api.h"
 #include "text_conversion.h"
@@ -106,6 +116,11 @@ void convert_text_function(sqlite3_context* context, int argument_count, sqlite3
     set_converted_text(context, {reinterpret_cast<const char*>(text), size}, target);
 }
 
+void implementation_function(sqlite3_context* context, int, sqlite3_value**) noexcept {
+    const std::string_view name = bvid::active_implementation();
+    sqlite3_result_text(context, name.data(), static_cast<int>(name.size()), SQLITE_STATIC);
+}
+
 using SqlFunction = void (*)(sqlite3_context*, int, sqlite3_value**);
 
 struct FunctionEntry {
@@ -121,6 +136,7 @@ constexpr FunctionEntry functions[] = {
     {"bvid_problem", 1, problem_function},
     {"bvid_convert_text", 1, convert_text_function},
     {"bvid_convert_text", 2, convert_text_function},
+    {"bvid_implementation", 0, implementation_function},
 };
 
 // Deterministic and free of side effects: usable in indexes, generated
@@ -134,6 +150,17 @@ int register_functions(sqlite3* db) noexcept {
         if (status != SQLITE_OK) return status;
     }
     return SQLITE_OK;
+}
+
+// The implementation BVID_IMPLEMENTATION names, when it is set and not
+// empty; false, with the library's reason and the names available here, for
+// a name that is none or that this machine cannot run.
+bool choose_implementation(std::string& error) {
+    const char* const name = std::getenv("BVID_IMPLEMENTATION");
+    if (name == nullptr || *name == '\0') return true;
+    const bvid::ImplementationChoice choice = bvid::choose_implementation(name);
+    if (!choice.chosen) error = "BVID_IMPLEMENTATION: " + choice.error;
+    return choice.chosen;
 }
 
 }  // namespace
@@ -150,6 +177,15 @@ int register_functions(sqlite3* db) noexcept {
 // without naming its entry point.
 BVID_SQLITE_ENTRY int sqlite3_bvidsqlite_init(sqlite3* db, char** error_message, const sqlite3_api_routines* api) {
     SQLITE_EXTENSION_INIT2(api);
+    try {
+        std::string error;
+        if (!bvid_sqlite::choose_implementation(error)) {
+            if (error_message != nullptr) *error_message = sqlite3_mprintf("bvid: %s", error.c_str());
+            return SQLITE_ERROR;
+        }
+    } catch (...) {  // out of memory for the message
+        return SQLITE_NOMEM;
+    }
     const int status = bvid_sqlite::register_functions(db);
     if (status != SQLITE_OK && error_message != nullptr)
         *error_message = sqlite3_mprintf("bvid: registering the SQL functions failed: %s", sqlite3_errstr(status));

@@ -34,6 +34,7 @@ if TYPE_CHECKING:
 __all__ = [
     "MAX_AID",
     "FoundId",
+    "Implementation",
     "InvalidIdError",
     "convert_text",
     "decode",
@@ -41,6 +42,8 @@ __all__ = [
     "encode",
     "encode_many",
     "find_all",
+    "implementation",
+    "implementations",
     "parse",
     "parse_many",
 ]
@@ -345,3 +348,36 @@ def find_all(text: str) -> List[FoundId]:
         ['av170001']
     """
     return _bvid.find_all(text, FoundId)
+
+
+class Implementation(NamedTuple):
+    """One of the library's implementations: the same conversions, built for
+    a kind of processor ("avx512", "avx2", "neon", "fallback"), with what it
+    needs in a few words, and whether this build and processor can run it."""
+
+    name: str
+    description: str
+    available: bool
+
+
+def implementations() -> List[Implementation]:
+    """Every implementation of the conversions, available here or not, in the
+    order of choice: the first available one is used, unless the environment
+    variable BVID_IMPLEMENTATION names another when bvid is imported (as for
+    bvconv). A name that is none of these, or one not available here, makes
+    the import fail with ImportError, which lists the available names. Every
+    implementation gives the same results; they differ only in speed.
+
+        >>> implementations()[-1]
+        Implementation(name='fallback', description='any processor: portable C++', available=True)
+    """
+    return _bvid.implementations(Implementation)
+
+
+def implementation() -> str:
+    """The name of the implementation in use.
+
+        >>> implementation() in [each.name for each in implementations() if each.available]
+        True
+    """
+    return _bvid.implementation()

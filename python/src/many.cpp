@@ -13,6 +13,7 @@
 
 #include "aid.h"
 #include "bvid/id51.h"
+#include "bvid/many.h"
 #include "missing.h"
 #include "number_buffer.h"
 #include "python_text.h"
@@ -27,6 +28,19 @@ namespace {
 // Identifiers are read, converted and handed back a block at a time: the
 // buffers stay small and warm in the cache, whatever the input's length.
 constexpr std::size_t block_size = std::size_t{1} << 16;
+
+// The first block holds what the input is expected to hold (its length, or
+// an iterable's hint), at least this many: a call on a few ids allocates
+// buffers for a few, not for a whole block. Each full block doubles the next.
+constexpr std::size_t min_block_size = 64;
+
+std::size_t first_block_size(std::size_t expected) noexcept { return std::clamp(expected, min_block_size, block_size); }
+
+std::size_t next_block_size(std::size_t size) noexcept { return std::min(2 * size, block_size); }
+
+// The library's bulk calls (bvid/many.h) take arrays this many at a time:
+// the numbers and the ids of a block stay in the first-level cache.
+constexpr std::size_t bulk_block_size = 2048;
 
 // Smaller blocks are converted holding the GIL: letting it go and taking it
 // back (perhaps waiting for another thread) costs more than converting them.
@@ -131,6 +145,11 @@ public:
     void set(std::size_t index, bool bad) noexcept {
         if (flags_) flags_[index] = bad;
     }
+    // The flags from index on, as bytes of 0 or 1 (what a bool holds); null
+    // when there are none.
+    [[nodiscard]] std::uint8_t* from(std::size_t index) const noexcept {
+        return flags_ ? reinterpret_cast<std::uint8_t*>(flags_ + index) : nullptr;
+    }
     [[nodiscard]] py::object result() const { return flags_ ? array_ : py::object(py::none()); }
 
 private:
@@ -219,6 +238,14 @@ public:
             bad_.set(first_index + i, !ok);
         }
     }
+    // The ids of count elements from first_index, as encode_many wrote them
+    // (twelve zero bytes for a bad number).
+    void write_ids(std::size_t first_index, const char* ids, std::size_t count) noexcept {
+        char32_t* out = chars_ + first_index * bvid::id_length;
+        for (std::size_t k = 0; k < count * bvid::id_length; ++k)
+            out[k] = static_cast<char32_t>(static_cast<unsigned char>(ids[k]));
+    }
+    [[nodiscard]] std::uint8_t* bad_flags(std::size_t first_index) const noexcept { return bad_.from(first_index); }
     py::tuple finish() { return py::make_tuple(ids_, bad_.result()); }
 
 private:
@@ -228,13 +255,14 @@ private:
 };
 
 template <typename Source, typename Sink>
-void encode_all(Source& source, Sink& sink, const Mask& mask, OnError mode) {
-    std::vector<Aid> numbers(block_size);
-    std::vector<char> ids(block_size * bvid::id_length);
+void encode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, std::size_t expected) {
+    std::size_t block = first_block_size(expected);
+    std::vector<Aid> numbers(block);
+    std::vector<char> ids(block * bvid::id_length);
     for (std::size_t first_index = 0;;) {
         std::size_t count = 0;
         const auto convert = [&] {
-            if constexpr (!Source::needs_gil) count = source.read(numbers.data(), block_size, first_index);
+            if constexpr (!Source::needs_gil) count = source.read(numbers.data(), block, first_index);
             for (std::size_t i = 0; i < count; ++i) {
                 Aid& number = numbers[i];
                 if (mask && mask[first_index + i]) number.check = AidCheck::missing;
@@ -244,10 +272,10 @@ void encode_all(Source& source, Sink& sink, const Mask& mask, OnError mode) {
             if constexpr (!Sink::needs_gil) sink.write(first_index, numbers.data(), ids.data(), count);
         };
         if constexpr (Source::needs_gil) {
-            count = source.read(numbers.data(), block_size, first_index);
+            count = source.read(numbers.data(), block, first_index);
             run_block(count, convert);
         } else {
-            run_block(std::min(block_size, source.size() - first_index), convert);
+            run_block(std::min(block, source.size() - first_index), convert);
         }
         if (count == 0) break;
         if (mode == OnError::raise) {
@@ -256,17 +284,22 @@ void encode_all(Source& source, Sink& sink, const Mask& mask, OnError mode) {
         }
         if constexpr (Sink::needs_gil) sink.write(first_index, numbers.data(), ids.data(), count);
         first_index += count;
+        if (count == block && block < block_size) {
+            block = next_block_size(block);
+            numbers.resize(block);
+            ids.resize(block * bvid::id_length);
+        }
     }
 }
 
 template <typename Sink>
-void encode_from(PyObject* aids, Sink& sink, const Mask& mask, OnError mode) {
+void encode_from(PyObject* aids, Sink& sink, const Mask& mask, OnError mode, std::size_t expected) {
     if (std::unique_ptr<NumberBufferReader> reader = NumberBufferReader::open(aids)) {
         BufferAids source(std::move(reader));
-        encode_all(source, sink, mask, mode);
+        encode_all(source, sink, mask, mode, source.size());
     } else {
         ItemAids source(aids, mode);
-        encode_all(source, sink, mask, mode);
+        encode_all(source, sink, mask, mode, expected);
     }
 }
 
@@ -345,6 +378,11 @@ public:
             bad_.set(first_index + i, !decoded[i]);
         }
     }
+    // Where decode_many writes the numbers from first_index on (0 for a bad text).
+    [[nodiscard]] std::uint64_t* numbers(std::size_t first_index) const noexcept {
+        return reinterpret_cast<std::uint64_t*>(out_ + first_index);
+    }
+    [[nodiscard]] std::uint8_t* bad_flags(std::size_t first_index) const noexcept { return bad_.from(first_index); }
     py::tuple finish() { return py::make_tuple(numbers_, bad_.result()); }
 
 private:
@@ -354,15 +392,16 @@ private:
 };
 
 template <typename Source, typename Sink>
-void decode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, Reading reading) {
+void decode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, Reading reading, std::size_t expected) {
+    std::size_t block = first_block_size(expected);
     Texts texts;
-    texts.reserve(block_size);
-    std::vector<std::uint64_t> numbers(block_size);
-    std::vector<std::uint8_t> decoded(block_size);
+    texts.reserve(block);
+    std::vector<std::uint64_t> numbers(block);
+    std::vector<std::uint8_t> decoded(block);
     for (std::size_t first_index = 0;;) {
         std::size_t count = 0;
         const auto convert = [&] {
-            if constexpr (!Source::needs_gil) count = source.read(texts, block_size, first_index);
+            if constexpr (!Source::needs_gil) count = source.read(texts, block, first_index);
             for (std::size_t i = 0; i < count; ++i) {
                 if (mask && mask[first_index + i]) texts.set_missing(i);
                 decoded[i] = !texts.missing(i) && read_text(texts[i], reading, numbers[i]);
@@ -370,10 +409,10 @@ void decode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, Read
             if constexpr (!Sink::needs_gil) sink.write(first_index, numbers.data(), decoded.data(), count);
         };
         if constexpr (Source::needs_gil) {
-            count = source.read(texts, block_size, first_index);
+            count = source.read(texts, block, first_index);
             run_block(count, convert);
         } else {
-            run_block(std::min(block_size, source.size() - first_index), convert);
+            run_block(std::min(block, source.size() - first_index), convert);
         }
         if (mode == OnError::raise) {
             for (std::size_t i = 0; i < count; ++i)
@@ -383,20 +422,80 @@ void decode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, Read
         }
         if constexpr (Sink::needs_gil) sink.write(first_index, numbers.data(), decoded.data(), count);
         first_index += count;
-        if (count < block_size) break;
+        if (count < block) break;
+        if (block < block_size) {
+            block = next_block_size(block);
+            texts.reserve(block);
+            numbers.resize(block);
+            decoded.resize(block);
+        }
     }
     source.raise_type_failure();
 }
 
 template <typename Sink>
-void decode_from(PyObject* texts, Sink& sink, const Mask& mask, OnError mode, Reading reading) {
+void decode_from(PyObject* texts, Sink& sink, const Mask& mask, OnError mode, Reading reading, std::size_t expected) {
     if (std::unique_ptr<StrBufferReader> reader = StrBufferReader::open(texts)) {
         BufferTexts source(std::move(reader));
-        decode_all(source, sink, mask, mode, reading);
+        decode_all(source, sink, mask, mode, reading, source.size());
     } else {
         ItemTexts source(texts);
-        decode_all(source, sink, mask, mode, reading);
+        decode_all(source, sink, mask, mode, reading, expected);
     }
+}
+
+// ---- Arrays converted in bulk -------------------------------------------
+
+// An array of integers, or of ids twelve characters wide, with no mask, is
+// converted by the library's bulk calls (bvid/many.h), with the widest
+// kernels of the implementation in use, and nothing made per element. Each
+// returns false, having converted nothing that counts, for any other array,
+// and when errors="raise" meets a bad element: the general reading then
+// converts it again and raises the error it reports for that element.
+
+bool encode_in_bulk(PyObject* aids, IdArray& sink, OnError mode) {
+    const std::unique_ptr<NumberBufferReader> reader = NumberBufferReader::open(aids);
+    if (!reader || !reader->integers()) return false;
+    const std::size_t size = reader->size();
+    const std::size_t block = std::min(size, bulk_block_size);
+    std::vector<std::uint64_t> scratch(block);
+    std::vector<char> ids(block * bvid::id_length);
+    bool bad_found = false;
+    run_block(size, [&] {
+        for (std::size_t first_index = 0; first_index < size;) {
+            const auto [numbers, count] = reader->read_integers(scratch.data(), block);
+            const std::size_t first_bad = bvid::encode_many(numbers, count, ids.data(), sink.bad_flags(first_index));
+            if (first_bad < count && mode == OnError::raise) {
+                bad_found = true;
+                return;
+            }
+            sink.write_ids(first_index, ids.data(), count);
+            first_index += count;
+        }
+    });
+    return !bad_found;
+}
+
+bool decode_in_bulk(PyObject* texts, NumberArray& sink, OnError mode) {
+    const std::unique_ptr<StrBufferReader> reader = StrBufferReader::open(texts);
+    if (!reader || !reader->twelve_wide()) return false;
+    const std::size_t size = reader->size();
+    const std::size_t block = std::min(size, bulk_block_size);
+    std::vector<char> scratch(block * bvid::id_length);
+    bool bad_found = false;
+    run_block(size, [&] {
+        for (std::size_t first_index = 0; first_index < size;) {
+            const auto [ids, count] = reader->read_ids(scratch.data(), block);
+            const std::size_t first_bad =
+                bvid::decode_many(ids, count, sink.numbers(first_index), sink.bad_flags(first_index));
+            if (first_bad < count && mode == OnError::raise) {
+                bad_found = true;
+                return;
+            }
+            first_index += count;
+        }
+    });
+    return !bad_found;
 }
 
 // The length of a one-dimensional array.
@@ -416,28 +515,34 @@ OnError on_error(std::string_view errors) {
 
 py::list encode_list(PyObject* aids, OnError mode) {
     reject_single_str(aids, "AV numbers");
-    IdList sink(reserved_items(aids));
-    encode_from(aids, sink, Mask(Py_None), mode);
+    const std::size_t expected = reserved_items(aids);
+    IdList sink(expected);
+    encode_from(aids, sink, Mask(Py_None), mode, expected);
     return sink.finish();
 }
 
 py::list decode_list(PyObject* texts, OnError mode, Reading reading) {
     reject_single_str(texts, reading == Reading::bv_id ? "BV ids" : "identifiers");
-    NumberList sink(reserved_items(texts));
+    const std::size_t expected = reserved_items(texts);
+    NumberList sink(expected);
     ItemTexts source(texts);
-    decode_all(source, sink, Mask(Py_None), mode, reading);
+    decode_all(source, sink, Mask(Py_None), mode, reading, expected);
     return sink.finish();
 }
 
 py::tuple encode_array(PyObject* aids, PyObject* mask, OnError mode) {
-    IdArray sink(array_size(aids), mode);
-    encode_from(aids, sink, Mask(mask), mode);
+    const std::size_t size = array_size(aids);
+    IdArray sink(size, mode);
+    if (mask == Py_None && encode_in_bulk(aids, sink, mode)) return sink.finish();
+    encode_from(aids, sink, Mask(mask), mode, size);
     return sink.finish();
 }
 
 py::tuple decode_array(PyObject* texts, PyObject* mask, OnError mode, Reading reading) {
-    NumberArray sink(array_size(texts), mode);
-    decode_from(texts, sink, Mask(mask), mode, reading);
+    const std::size_t size = array_size(texts);
+    NumberArray sink(size, mode);
+    if (mask == Py_None && reading == Reading::bv_id && decode_in_bulk(texts, sink, mode)) return sink.finish();
+    decode_from(texts, sink, Mask(mask), mode, reading, size);
     return sink.finish();
 }
 

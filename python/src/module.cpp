@@ -5,6 +5,7 @@
 #include "bvid/id51.h"
 #include "bvid/version.h"
 #include "exception_state.h"
+#include "implementation_choice.h"
 #include "many.h"
 #include "python_api.h"
 #include "python_text.h"
@@ -38,9 +39,13 @@ auto state_readied(Result (*function)(Arguments...)) {
 
 PYBIND11_MODULE(_bvid, m) {
     bvid_python::ready_exception_state();  // of the importing thread
+    bvid_python::choose_implementation_from_environment();
     m.doc() = "The conversions of the package bvid; use them through bvid.";
     m.attr("MAX_AID") = py::int_(bvid::max_av);
     m.attr("VERSION") = bvid::version;
+
+    m.def("implementations", [](py::handle make) { return bvid_python::implementations(make); });
+    m.def("implementation", [] { return bvid_python::active_implementation(); });
 
     m.def("encode", state_readied(+[](py::handle aid) { return bvid_python::encode(aid.ptr()); }));
     m.def("decode", state_readied(+[](py::handle bvid) { return bvid_python::decode(bvid.ptr()); }));

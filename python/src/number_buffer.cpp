@@ -67,6 +67,27 @@ void read_numbers(bool is_signed, const char* at, Py_ssize_t stride, bool swappe
         read_numbers<Unsigned>(at, stride, swapped, out, count);
 }
 
+template <typename Integer>
+void read_wrapped(const char* at, Py_ssize_t stride, bool swapped, std::uint64_t* out, std::size_t count) noexcept {
+    for (std::size_t i = 0; i < count; ++i, at += stride) {
+        const Integer value = load<Integer>(at, swapped);
+        // Signed: sign-extended first, so -1 becomes 2^64 - 1.
+        if constexpr (std::is_signed_v<Integer>)
+            out[i] = static_cast<std::uint64_t>(static_cast<std::int64_t>(value));
+        else
+            out[i] = value;
+    }
+}
+
+template <typename Signed, typename Unsigned>
+void read_wrapped(bool is_signed, const char* at, Py_ssize_t stride, bool swapped, std::uint64_t* out,
+                  std::size_t count) noexcept {
+    if (is_signed)
+        read_wrapped<Signed>(at, stride, swapped, out, count);
+    else
+        read_wrapped<Unsigned>(at, stride, swapped, out, count);
+}
+
 }  // namespace
 
 std::unique_ptr<NumberBufferReader> NumberBufferReader::open(PyObject* object) {
@@ -108,6 +129,30 @@ std::size_t NumberBufferReader::read(Aid* out, std::size_t room) noexcept {
             break;
     }
     return count;
+}
+
+NumberBufferReader::Integers NumberBufferReader::read_integers(std::uint64_t* scratch, std::size_t room) noexcept {
+    const auto [at, stride, count] = buffer_->next(room);
+    const bool swapped = buffer_->swapped();
+    const bool in_place = buffer_->item_size() == sizeof(std::uint64_t) && !swapped &&
+                          stride == static_cast<Py_ssize_t>(sizeof(std::uint64_t)) &&
+                          reinterpret_cast<std::uintptr_t>(at) % alignof(std::uint64_t) == 0;
+    if (in_place) return {reinterpret_cast<const std::uint64_t*>(at), count};
+    switch (buffer_->item_size()) {
+        case 1:
+            read_wrapped<std::int8_t, std::uint8_t>(is_signed_, at, stride, false, scratch, count);
+            break;
+        case 2:
+            read_wrapped<std::int16_t, std::uint16_t>(is_signed_, at, stride, swapped, scratch, count);
+            break;
+        case 4:
+            read_wrapped<std::int32_t, std::uint32_t>(is_signed_, at, stride, swapped, scratch, count);
+            break;
+        default:
+            read_wrapped<std::int64_t, std::uint64_t>(is_signed_, at, stride, swapped, scratch, count);
+            break;
+    }
+    return {scratch, count};
 }
 
 }  // namespace bvid_python

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "aid.h"
@@ -27,6 +28,19 @@ public:
 
     // Reads the next numbers, at most `room` of them, into out; returns how many.
     std::size_t read(Aid* out, std::size_t room) noexcept;
+
+    // True for a buffer of integers, which read_integers reads.
+    [[nodiscard]] bool integers() const noexcept { return !is_float_; }
+
+    // The next integers, at most `room` of them, as 64-bit numbers for
+    // bvid::encode_many, a negative one as its two's complement (above
+    // max_av, like every number without an id); in the buffer itself when
+    // it holds them so, else copied into scratch (of room numbers).
+    struct Integers {
+        const std::uint64_t* numbers;
+        std::size_t count;
+    };
+    Integers read_integers(std::uint64_t* scratch, std::size_t room) noexcept;
 
 private:
     explicit NumberBufferReader(std::unique_ptr<HeldBuffer> buffer) noexcept : buffer_(std::move(buffer)) {}

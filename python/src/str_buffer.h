@@ -28,6 +28,21 @@ public:
     // Reads the next texts, at most `room` of them, into texts (cleared first); returns how many.
     std::size_t read(Texts& texts, std::size_t room);
 
+    // True when every element is twelve bytes or twelve code points (NumPy's
+    // S12 and U12), which read_ids reads.
+    [[nodiscard]] bool twelve_wide() const noexcept;
+
+    // The next elements, at most `room` of them, as the runs of twelve bytes
+    // bvid::decode_many reads; in the buffer itself when it holds them so,
+    // else copied into scratch (of 12 room bytes). An element with a code
+    // point above 127 is written so that it is no id (its first byte 0), as
+    // is one shorter than twelve (it ends in NULs).
+    struct Ids {
+        const char* bytes;
+        std::size_t count;
+    };
+    Ids read_ids(char* scratch, std::size_t room) noexcept;
+
 private:
     StrBufferReader(std::unique_ptr<HeldBuffer> buffer, bool is_str) noexcept
         : buffer_(std::move(buffer)), is_str_(is_str) {}

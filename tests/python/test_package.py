@@ -18,8 +18,11 @@ import bvid
 from bvid_test_data import BVCONV, SOURCE_DIR, known_pairs, library_version
 
 PACKAGE_DIR = Path(bvid.__file__).resolve().parent
-PUBLIC = {"MAX_AID", "convert_text", "decode", "decode_many", "encode", "encode_many", "find_all", "parse", "parse_many"}
-CLASSES = {"FoundId", "InvalidIdError"}
+PUBLIC = {"MAX_AID", "convert_text", "decode", "decode_many", "encode", "encode_many", "find_all", "implementation",
+          "implementations", "parse", "parse_many"}
+CLASSES = {"FoundId", "Implementation", "InvalidIdError"}
+# The functions that convert, whose first parameter is what they convert.
+CONVERSIONS = PUBLIC - {"MAX_AID", "implementation", "implementations"}
 
 
 def test_version_is_the_librarys():
@@ -45,7 +48,8 @@ def test_the_public_names_are_ordinary_functions_with_signatures():
         function = getattr(bvid, name)
         assert inspect.isfunction(function), name
         assert function.__module__ == "bvid" and function.__qualname__ == name
-        assert list(inspect.signature(function).parameters)[0] in ("aid", "aids", "bvid", "bvids", "text", "texts")
+        if name in CONVERSIONS:
+            assert list(inspect.signature(function).parameters)[0] in ("aid", "aids", "bvid", "bvids", "text", "texts")
         if "errors" in inspect.signature(function).parameters:
             assert inspect.signature(function).parameters["errors"].default == "raise"
 
@@ -105,11 +109,15 @@ i: list[int | None] = bvid.parse_many(['av1', None], errors='none')
 j: list[bvid.FoundId] = bvid.find_all('av10')
 k: int = j[0].start + j[0].aid
 form: str = j[0].form
+l: str = bvid.implementation()
+m: list[bvid.Implementation] = bvid.implementations()
+n: bool = m[0].available and m[0].name == m[0].description
 wrong: int = bvid.encode(1)  # refused
 c = bvid.encode_many("123")  # refused
 a = bvid.encode(1.0)  # refused
 j = bvid.find_all(b'av10')  # refused
 k = j[0].form  # refused
+n = bvid.implementations()[0].name  # refused
 """
 
 
@@ -252,6 +260,7 @@ def test_python_m_bvid_stops_quietly_when_its_reader_goes():
     assert reader.returncode == 1 and b"Traceback" not in errors
 
 
+@pytest.mark.skipif(not os.environ.get("BVID_INSTALLED_IN"), reason="the package is built, not installed (tests/dist installs it)")
 def test_the_package_metadata():
     metadata = importlib.metadata.metadata("bvid")
     assert metadata["License"] == "MIT"

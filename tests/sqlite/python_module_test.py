@@ -4,7 +4,11 @@ Usage: python_module_test.py KNOWN_PAIRS_FILE EXTENSION_FILE
 Exit status 77 (skipped) when the extension was not built or the module
 cannot load extensions.
 """
+import json
+import os
+import re
 import sqlite3
+import subprocess
 import sys
 import unittest
 
@@ -198,6 +202,65 @@ class Tables(unittest.TestCase):
     def test_view_with_trusted_schema_off(self):
         self.db.execute("CREATE VIEW ids AS SELECT bvid_encode(value) AS bv FROM json_each('[170001, -1]')")
         self.assertEqual(self.db.execute("SELECT bv FROM ids").fetchall(), [("BV17x411w7KC",), (None,)])
+
+
+# Loads the extension in a process of its own, with BVID_IMPLEMENTATION set
+# (the choice holds for the whole process), and prints the results of the
+# SQL given on standard input as JSON, or the load's error.
+LOAD_AND_RUN = """
+import json, sqlite3, sys
+db = sqlite3.connect(":memory:")
+db.enable_load_extension(True)
+try:
+    db.load_extension(sys.argv[1])
+except sqlite3.OperationalError as error:
+    print(json.dumps({"error": str(error)}))
+    sys.exit(0)
+print(json.dumps({"rows": db.execute(sys.stdin.read(), json.loads(sys.argv[2])).fetchall()}))
+"""
+
+
+def load_with(implementation, sql="SELECT 1", parameters=()):
+    environment = {**os.environ, "BVID_IMPLEMENTATION": implementation}
+    run = subprocess.run([sys.executable, "-c", LOAD_AND_RUN, EXTENSION, json.dumps(list(parameters))], input=sql,
+                         capture_output=True, text=True, env=environment, timeout=600)
+    assert run.returncode == 0, run.stderr
+    return json.loads(run.stdout)
+
+
+class Implementations(unittest.TestCase):
+    def available(self):
+        error = load_with("none such")["error"]
+        return re.search(r"\(available here: ([a-z0-9, ]+)\)$", error).group(1).split(", ")
+
+    def test_a_name_it_cannot_use_fails_the_load_and_lists_the_names(self):
+        available = self.available()
+        self.assertEqual(available[-1], "fallback")
+        not_here = [name for name in ("avx512", "avx2", "neon", "fallback") if name not in available]
+        for name in ["avx3", "AVX2", " fallback", *not_here]:
+            with self.subTest(name=name):
+                error = load_with(name)["error"]
+                self.assertIn("bvid: BVID_IMPLEMENTATION: ", error)
+                self.assertIn(f'"{name}"', error)
+                self.assertTrue(error.endswith(f"(available here: {', '.join(available)})"), error)
+
+    def test_each_name_is_used_and_gives_the_same_results(self):
+        values = [av for av, _ in KNOWN_PAIRS] + [bv for _, bv in KNOWN_PAIRS]
+        values += [0, MAX_AV, MAX_AV + 1, -1, "BV1zzzzzzzzz", "bv17x411w7KC", "av170001", "x", None, 2.0, 1.5]
+        values += [(MAX_AV // 997) * k for k in range(997)]
+        sql = ("SELECT bvid_implementation(), json_group_array(json_array(bvid_encode(value), bvid_decode(value), "
+               "bvid_parse(value), bvid_problem(value), bvid_convert_text(CAST(value AS TEXT) || ' av' || value))) "
+               "FROM (SELECT value FROM json_each(?))")
+        results = {}
+        for name in self.available() + [""]:
+            with self.subTest(name=name):
+                [(used, rows)] = load_with(name, sql, [json.dumps(values)])["rows"]
+                self.assertEqual(used, name or self.available()[0])
+                results[name] = json.loads(rows)
+        reference = results["fallback"]
+        self.assertEqual(reference[0][0], KNOWN_PAIRS[0][1])
+        for name, rows in results.items():
+            self.assertEqual(rows, reference, name)
 
 
 if __name__ == "__main__":
