@@ -4,7 +4,8 @@
 // identifiers shows its rewriting; anything else the problem parse reports,
 // and nothing for white space. An input is pasted into the field, or, when
 // it holds a CR (which a text field keeps only as LF), opened as a file,
-// whose text the page converts as it stands.
+// whose text the page converts as it stands; an input that is not UTF-8 is
+// opened as a file too, and refused.
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 import { isDeepStrictEqual } from 'node:util';
