@@ -34,6 +34,10 @@ if [ "$(cat "$venv/bvid-sources" 2>/dev/null)" != "$stamp" ]; then
   echo "$stamp" >"$venv/bvid-sources"
 fi
 
+# README.md stays a front page: what it is, how to start, links into docs/.
+readme_lines=$(wc -l <README.md)
+[ "$readme_lines" -le 250 ] || { echo "docs: README.md has $readme_lines lines, more than 250" >&2; exit 1; }
+
 sphinx=("$venv/bin/python" -m sphinx -W --keep-going -q -j 2)
 rm -rf "$out/html"
 "${sphinx[@]}" -b html docs "$out/html"

@@ -1,6 +1,11 @@
 """The site's own Sphinx steps: Doxygen's XML of the public headers and a
 page section for each header, the performance figures from the committed
-benchmark run, and man pages rendered from their scdoc source."""
+benchmark run, the sizes of the npm package's module and of the offline
+page from the build of web/, and man pages rendered from their scdoc
+source."""
+import base64
+import gzip
+import re
 import shutil
 import subprocess
 import sys
@@ -117,11 +122,33 @@ def write_performance():
     figures.write(docs / "performance/data", generated)
 
 
+def write_web_sizes():
+    """The sizes of web/dist/bvid.js, of the WebAssembly module embedded in
+    it (base64) and of the offline page web/dist/index.html, as the last
+    build of web/ (npm run build) made them, each also compressed with gzip
+    as a web server would send it."""
+    dist = root / "web/dist"
+    package, page = dist / "bvid.js", dist / "index.html"
+    if not (package.exists() and page.exists()):
+        text = "The sizes are shown here once `web/` is built (`npm run build`)."
+    else:
+        def size(data):
+            return f"{len(data) / 1000:.1f} kB ({len(gzip.compress(data, 9)) / 1000:.1f} kB with gzip)"
+
+        code = package.read_bytes()
+        embedded = max(re.findall(rb"'([A-Za-z0-9+/]{1000,}={0,2})'", code), key=len, default=None)
+        module = f", of which the WebAssembly module is {size(base64.b64decode(embedded))}" if embedded else ""
+        text = (f"As built with these docs: `dist/bvid.js` is {size(code)}{module}; "
+                f"the offline page `dist/index.html` is {size(page.read_bytes())}.")
+    (generated / "web-sizes.md").write_text(text + "\n", encoding="utf-8")
+
+
 def generate(app):
     generated.mkdir(exist_ok=True)
     run_doxygen()
     write_header_sections()
     write_performance()
+    write_web_sizes()
 
 
 class ManPage(Directive):

@@ -4,11 +4,12 @@
 // browser's own field costs. Each round opens every page afresh, in
 // alternating order, and
 //   - pastes the text (Ctrl+V) and times it from the paste until the start of
-//     the converted text is on screen;
+//     the converted text is on screen, and the page's own paste handlers;
 //   - types keys at the end of the text, 150 ms apart, and records for each
 //     the time the page's own input handlers took, the longest main-thread
 //     task while typing, and the time from the last key until the result of
-//     the whole text is on screen again.
+//     the whole text is on screen again; unless the page held the pasted
+//     text out of its field (read-only then: no keys to time).
 // Prints medians with min-max over every round (and every key).
 // BENCH_ROUNDS (5), BENCH_KEYS (8), BENCH_MB (10), CHROMIUM (/usr/bin/chromium).
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -62,6 +63,7 @@ const expectedStart = convertText(text).slice(0, 2000);
 function instrument() {
   window.bench = { handler: [], tasks: [], pasteAt: 0 };
   addEventListener('paste', () => { window.bench.pasteAt = performance.now(); }, true);
+  addEventListener('paste', () => { window.bench.pasteHandler = performance.now() - window.bench.pasteAt; });
   window.bench.shown = (start) => new Promise((done) => {
     const check = () => {
       const section = document.getElementById('text');
@@ -97,6 +99,8 @@ async function measure(browser, path) {
     await page.locator('#input').focus();
     await page.keyboard.press('Control+V');
     const paste = await page.evaluate(async (start) => (await window.bench.shown(start)) - window.bench.pasteAt, expectedStart);
+    const pasteHandler = await page.evaluate(() => window.bench.pasteHandler);
+    if (await page.locator('#input').evaluate((field) => field.readOnly)) return { paste, pasteHandler, held: true };
     await page.evaluate(() => {
       const field = document.getElementById('input');
       field.setSelectionRange(field.value.length, field.value.length);
@@ -114,7 +118,7 @@ async function measure(browser, path) {
       return { handler, longest, settle: at - window.bench.inputAt, length: document.getElementById('input').value.length };
     }, expectedStart);
     if (after.length !== text.length + keys) throw new Error(`${path}: the field holds ${after.length} characters`);
-    return { paste, ...after };
+    return { paste, pasteHandler, ...after };
   } finally {
     await context.close();
   }
@@ -122,10 +126,11 @@ async function measure(browser, path) {
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
+  if (sorted.length === 0) return NaN;
   const middle = sorted.length >> 1;
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 };
-const figure = (values) => `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)})`;
+const figure = (values) => (values.length === 0 ? '- (the text was held out of the field)' : `${median(values).toFixed(0)} ms (${Math.min(...values).toFixed(0)}-${Math.max(...values).toFixed(0)})`);
 
 const browser = await chromium.launch({
   executablePath: chromiumPath,
@@ -148,9 +153,11 @@ try {
     const runs = results[index];
     console.log(path === bare ? `${pages[0]} without its script` : path);
     console.log(`  paste until the result shows      ${figure(runs.map((run) => run.paste))}`);
-    console.log(`  input handlers, each key          ${figure(runs.flatMap((run) => run.handler))}`);
-    console.log(`  longest task while typing         ${figure(runs.map((run) => run.longest))}`);
-    console.log(`  last key until the result shows   ${figure(runs.map((run) => run.settle))}`);
+    console.log(`  paste handlers                    ${figure(runs.map((run) => run.pasteHandler))}`);
+    const typed = runs.filter((run) => !run.held);
+    console.log(`  input handlers, each key          ${figure(typed.flatMap((run) => run.handler))}`);
+    console.log(`  longest task while typing         ${figure(typed.map((run) => run.longest))}`);
+    console.log(`  last key until the result shows   ${figure(typed.map((run) => run.settle))}`);
   });
 } finally {
   await browser.close();

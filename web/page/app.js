@@ -26,6 +26,8 @@ const pageTexts = {
     toBv: '全部转为 BV 号',
     toAv: '全部转为 av 号',
     converting: '正在转换…',
+    held: (all, shown) => `文字有 ${all} 个字符，太长，不在这里编辑：输入框只显示前 ${shown} 个字符，结果是全部文字的。`,
+    clear: '清空',
     part: (shown, all) => `显示了前 ${shown} 个字符，共 ${all} 个；向下滚动显示更多。复制和保存的是全部文字。`,
     opened: (name, length) => `已打开“${name}”（${length} 个字符）。`,
     notUtf8: (name) => `“${name}”不是 UTF-8 文本，没有打开：请先把它另存为 UTF-8 再打开。`,
@@ -57,6 +59,8 @@ const pageTexts = {
     toBv: 'All to BV ids',
     toAv: 'All to av numbers',
     converting: 'Converting…',
+    held: (all, shown) => `The text is too long to edit here (${all} characters): the field shows its first ${shown}; the result is of the whole text.`,
+    clear: 'Clear',
     part: (shown, all) => `Showing the first ${shown} of ${all} characters; scroll down for more. Copying and saving take the whole text.`,
     opened: (name, length) => `Opened “${name}” (${length} characters).`,
     notUtf8: (name) => `“${name}” is not UTF-8 text and was not opened: save it as UTF-8 first.`,
@@ -86,6 +90,8 @@ const partNote = byId('part');
 const problemLine = byId('problem');
 const status = byId('status');
 const fileInput = byId('file');
+const heldLine = byId('held');
+const heldNote = byId('held-note');
 
 // What the page shows for a text, as plain data: it is worked out here for
 // a short text and in the worker (which gets this function's source) for a
@@ -137,7 +143,7 @@ let workerBusy = false;
 
 let serial = 0;          // the latest change; an outcome of an earlier one is dropped
 let waiting = 0;         // the timer of a long text's conversion
-let openedFile = null;   // { name, text } of the file in the field while it is not edited
+let openedFile = null;   // { name, text } of the file or long paste in the field while it is not edited
 let openedNote = '';     // the status line's word on it
 let converted = '';      // the whole converted text
 let shownLength = 0;     // how much of it is on screen
@@ -259,6 +265,28 @@ function changed() {
   waiting = setTimeout(convertElsewhere, workerBusy || waiting ? pause : 0, text, to);
 }
 
+// A browser lays out all the text of a field, for seconds a megabyte (a
+// 10 MB paste took some 50 s in Chromium before the page did anything). A
+// text longer than the page converts as it is typed, pasted or opened, is
+// held by the page instead: the field shows its start, read-only, and a
+// line says so, until the field is cleared; the whole text is converted,
+// copied and saved. A file's name is kept for saving ('' for a paste).
+const heldStart = 10000;
+function hold(name, text) {
+  let end = Math.min(text.length, heldStart);
+  if (end < text.length && /[\uD800-\uDBFF]/.test(text[end - 1])) --end;
+  openedFile = { name, text };
+  field.value = text.slice(0, end);
+  field.readOnly = true;
+  heldNote.textContent = say.held(text.length, end);
+  heldLine.hidden = false;
+}
+function letGo() {
+  field.readOnly = false;
+  heldLine.hidden = true;
+  heldNote.textContent = '';
+}
+
 // A file opened or dropped: UTF-8 only (a byte-order mark is kept); any other
 // file is refused, the field left as it is. While the field holds the file
 // unchanged, the file's own text is converted, its line ends (CR LF) too.
@@ -270,8 +298,13 @@ async function open(file) {
     problemLine.textContent = error instanceof TypeError ? say.notUtf8(file.name) : say.unreadable(file.name);
     return;
   }
-  field.value = text;
-  openedFile = { name: file.name, text };
+  if (text.length > quickLength) {
+    hold(file.name, text);
+  } else {
+    letGo();
+    field.value = text;
+    openedFile = { name: file.name, text };
+  }
   openedNote = say.opened(file.name, text.length);
   changed();
 }
@@ -315,6 +348,26 @@ async function copy(button) {
 field.addEventListener('input', () => {
   openedFile = null;
   openedNote = '';
+  changed();
+});
+// A paste that would make the field's text long is held; the field's line
+// ends are LF, as they would be after the paste.
+field.addEventListener('paste', (event) => {
+  if (field.readOnly) return;
+  const pasted = event.clipboardData?.getData('text/plain') ?? '';
+  const { value, selectionStart, selectionEnd } = field;
+  if (value.length - (selectionEnd - selectionStart) + pasted.length <= quickLength) return;
+  event.preventDefault();
+  hold('', value.slice(0, selectionStart) + pasted.replace(/\r\n?/g, '\n') + value.slice(selectionEnd));
+  openedNote = '';
+  changed();
+});
+byId('clear').addEventListener('click', () => {
+  openedFile = null;
+  openedNote = '';
+  letGo();
+  field.value = '';
+  field.focus();
   changed();
 });
 for (const radio of document.querySelectorAll('input[name="to"]')) radio.addEventListener('change', changed);

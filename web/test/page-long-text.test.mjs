@@ -90,6 +90,32 @@ test('a long text: converted in a worker, shown a piece at a time, copied and sa
   await context.close();
 });
 
+test('a long paste is held: the field shows its start, read-only; the whole is converted, copied, saved; Clear lets go', { skip }, async () => {
+  const { page, context, errors } = await openWithClipboard();
+  // What a clipboard carries as it is: no CR, no NUL.
+  const text = longText('视频BV17x411w7KC很好').replace(/[\r\0]/g, '');
+  const expected = convertText(text);
+  await page.evaluate((value) => navigator.clipboard.writeText(value), text);
+  await page.locator('#input').focus();
+  await page.keyboard.press('Control+V');
+  await page.locator('#text-result').waitFor();
+  assert.equal(await page.locator('#input').evaluate((field) => field.readOnly), true);
+  const start = await fieldValue(page);
+  assert.ok(start.length <= 10000 && text.startsWith(start), `the field holds ${start.length} units`);
+  assert.match(await page.locator('#held').textContent(), new RegExp(`文字有 ${text.length} 个字符.*前 ${start.length} 个字符`));
+  assert.ok(expected.startsWith(await page.locator('#text-result').textContent()));
+  assert.equal(await copiedText(page), expected);
+  assert.deepEqual(await saved(page), { name: 'converted.txt', bytes: Buffer.from(expected) });
+
+  await page.getByRole('button', { name: '清空' }).click();
+  assert.equal(await page.locator('#held').isVisible(), false);
+  assert.equal(await page.locator('#input').evaluate((field) => field.readOnly || field !== document.activeElement), false);
+  await page.keyboard.type('av170001');
+  assert.equal(await page.locator('#bv').textContent(), 'BV17x411w7KC');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('changes while the worker converts show only the latest text\'s result', { skip }, async () => {
   // The worker's messages are held until the test lets them through, so
   // each can come after a later change; every time the result is on screen,
