@@ -1,7 +1,8 @@
 // npm run bench: the package against plain JavaScript written here from the
 // rules in README.md (a regular expression and Number arithmetic), side by
 // side: each round runs both, in alternating order, and the figures are
-// medians over the rounds with their spread. Then convertText and the
+// medians over the rounds with their spread; then encode and decode one by
+// one against encodeMany and decodeMany. Then convertText and the
 // stream over texts of one kind each (lone surrogates, Chinese, ASCII), with
 // time and memory.
 //
@@ -13,7 +14,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, statSync } from 'node:fs';
 import { resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { convertText, decode, encode } from 'bvid';
+import { convertText, decode, decodeMany, encode, encodeMany } from 'bvid';
 
 // ---- Plain JavaScript: the 51-bit scheme on Numbers ----
 const alphabet = 'FcwAPNKTMug3GV5Lj7EJnHpWsx4tb8haYeviqBz6rkCy12mUSDQX9RdoZf';
@@ -242,6 +243,16 @@ function everyDecoded(decoder) {
 }
 compare(`encode x ${count}`, () => everyEncoded(plainEncode), () => everyEncoded(encode), (a, b) => a === count && b === count);
 compare(`decode x ${count}`, () => everyDecoded(plainDecode), () => everyDecoded(decode), (a, b) => a === count && b === count);
+
+// One call an element against one call for the whole array, each keeping
+// every result in an array, as a caller does (making and keeping a million
+// strings is most of encode's time either way).
+const matches = (results, expected) => results.reduce((sum, result, i) => sum + (result === expected[i]), 0);
+console.log(`${''.padEnd(28)} ${'one by one, kept'.padEnd(28)}  ${'many a call'.padEnd(28)}  one/many`);
+compare(`encode x ${count}`, () => matches(Array.from(aids, (aid) => encode(aid)), ids), () => matches(encodeMany(aids), ids),
+  (a, b) => a === count && b === count);
+compare(`decode x ${count}`, () => matches(ids.map((id) => decode(id)), aids), () => matches(decodeMany(ids), aids),
+  (a, b) => a === count && b === count);
 
 console.log();
 console.log(`${kindRounds} rounds, interleaved; median (min-max); memory: the rise of peak RSS in the call`);

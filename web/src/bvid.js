@@ -7,6 +7,9 @@
 //     decode('BV17x411w7KC');                // 170001
 //     parse('https://b23.tv/...')            // InvalidIdError: not an AV number or BV id
 //     convertText('视频BV17x411w7KC很好');     // '视频av170001很好'
+//     findAll('视频BV17x411w7KC很好');         // [{ start: 2, end: 14, aid: 170001, form: 'bv' }]
+//     encodeMany([170001, 2]);               // ['BV17x411w7KC', 'BV1xx411c7mD']
+//     decodeMany(['BV17x411w7KC']);           // [170001]
 
 // The build puts the library's version and its WebAssembly (base64) here.
 const libraryVersion = '@VERSION@';
@@ -26,11 +29,15 @@ wasm._initialize();
 
 // The module's memory as bytes; a new view after the memory grew.
 let heapNumbers = null;
+let heapWords = null;
+let heapBigWords = null;
 function heap() {
   if (heapBuffer !== wasm.memory.buffer) {
     heapBuffer = wasm.memory.buffer;
     heapBytes = new Uint8Array(heapBuffer);
     heapNumbers = new Float64Array(heapBuffer);
+    heapWords = new Uint32Array(heapBuffer);
+    heapBigWords = new BigUint64Array(heapBuffer);
   }
   return heapBytes;
 }
@@ -196,11 +203,16 @@ function replaceFound(count, target, replace) {
 // digit, so the finder sees the same boundaries and every position it
 // reports is a position in the string.
 function find(finder, text, target, replace) {
+  feed(finder, text, (count) => replaceFound(count, target, replace));
+}
+
+// Feeds text to the finder as find says; report(count) for each piece.
+function feed(finder, text, report) {
   for (let start = 0; start < text.length;) {
     let end = Math.min(start + pieceUnits, text.length);
     if (end < text.length && isHighSurrogate(text.charCodeAt(end - 1))) --end;
     const { written } = encoder.encodeInto(text.substring(start, end), heap().subarray(pieceIn, pieceIn + 3 * pieceUnits));
-    replaceFound(wasm.bvid_finder_feed(finder, written), target, replace);
+    report(wasm.bvid_finder_feed(finder, written));
     start = end;
   }
 }
@@ -330,4 +342,177 @@ export class ConvertTextStream extends TransformStream {
       },
     });
   }
+}
+
+/**
+ * Every identifier in a text, in order: the ones convertText converts, by
+ * the same rules, and the BV ids right after "bvid=", which it keeps. Each
+ * is { start, end, aid, form } with text.slice(start, end) the identifier
+ * and form 'av' ("av170001") or 'bv' ("BV17x411w7KC").
+ */
+export function findAll(text) {
+  requireString(text, 'the text');
+  const found = [];
+  const collect = (count) => {
+    heap();
+    for (let i = foundOut; i < foundOut + 4 * count; i += 4) {
+      found.push({ start: heapNumbers[i], end: heapNumbers[i + 1], aid: heapNumbers[i + 2], form: heapNumbers[i + 3] === 0 ? 'av' : 'bv' });
+    }
+  };
+  const finder = newFinder();
+  try {
+    feed(finder, text, collect);
+    collect(wasm.bvid_finder_finish(finder));
+  } finally {
+    wasm.bvid_finder_delete(finder);
+  }
+  return found;
+}
+
+// ---- Many a call ----
+// The elements go to the library's encode_many and decode_many in batches
+// of at most this many, through arrays in the module's memory.
+const batchLength = 65536;
+
+// { errors: 'throw' } (the default) or { errors: 'null' }: whether a bad
+// element throws or gives null.
+function nullsFor(options) {
+  if (options === undefined || options === null) return false;
+  if (typeof options !== 'object') throw new TypeError('the options are an object, like { errors: \'null\' }');
+  const { errors } = options;
+  if (errors === undefined || errors === null || errors === 'throw') return false;
+  if (errors === 'null') return true;
+  throw new RangeError(`"errors" is 'throw', 'null' or left out, not ${typeof errors === 'string' ? JSON.stringify(errors) : typeof errors}`);
+}
+
+function elementsOf(values, what) {
+  if (Array.isArray(values) || ArrayBuffer.isView(values)) {
+    if (values instanceof DataView) throw new TypeError(`${what} are an array or an iterable, not a DataView`);
+    return values;
+  }
+  if (typeof values === 'string' || values === null || typeof values?.[Symbol.iterator] !== 'function') {
+    throw new TypeError(`${what} are an array or an iterable, not ${values === null ? 'null' : typeof values}`);
+  }
+  return Array.from(values);
+}
+
+function reserve(count) {
+  if (!wasm.bvid_many_reserve(count)) throw new RangeError('bvid: out of memory');
+}
+
+// An element's error, naming where it stands.
+function atElement(error, element) {
+  error.message = `element ${element}: ${error.message}`;
+  error.element = element;
+  return error;
+}
+
+const isMissing = (value) => value === null || value === undefined || (typeof value === 'number' && Number.isNaN(value));
+
+/**
+ * The BV ids of many AV numbers: an array or iterable of numbers and
+ * bigints, or a typed array of integers or floats (BigUint64Array,
+ * Float64Array, Uint32Array, ...). A number or bigint from 0 to MAX_AID
+ * gives its id; any other number (a fraction, below 0, above MAX_AID, NaN)
+ * and a missing value (null, undefined) is bad: a RangeError naming its
+ * element (`element`), or null with { errors: 'null' }. An element of any
+ * other type is a TypeError either way.
+ */
+export function encodeMany(aids, options) {
+  const nulls = nullsFor(options);
+  const elements = elementsOf(aids, 'the AV numbers');
+  const ids = new Array(elements.length);
+  const bigints = elements instanceof BigUint64Array || elements instanceof BigInt64Array;
+  for (let first = 0; first < elements.length; first += batchLength) {
+    const count = Math.min(batchLength, elements.length - first);
+    reserve(count);
+    heap();
+    const avs = wasm.bvid_many_avs();
+    if (bigints) {
+      heapBigWords.set(elements.subarray(first, first + count), avs / 8);
+    } else {
+      for (let i = 0; i < count; ++i) writeAid(elements[first + i], avs / 4 + 2 * i, first + i, nulls);
+    }
+    const firstBad = wasm.bvid_encode_many(count);
+    if (firstBad < count && !nulls) throw atElement(aidError(elements[first + firstBad]), first + firstBad);
+    const out = wasm.bvid_many_ids();
+    const bad = wasm.bvid_many_bad();
+    const text = decoder.decode(heap().subarray(out, out + 12 * count));
+    for (let i = 0; i < count; ++i) ids[first + i] = heapBytes[bad + i] ? null : text.slice(12 * i, 12 * i + 12);
+  }
+  return ids;
+}
+
+// Writes an element as the two 32-bit halves of a uint64 at heapWords[at];
+// a bad one as MAX_AID + 1, which has no id.
+function writeAid(aid, at, element, nulls) {
+  let av = aid;
+  if (typeof aid === 'bigint') {
+    av = aid >= 0n && aid <= 2251799813685247n ? Number(aid) : -1;
+  } else if (typeof aid !== 'number' && !isMissing(aid)) {
+    throw atElement(new TypeError(`an AV number is a number or a bigint, not ${typeof aid}`), element);
+  }
+  if (!(Number.isInteger(av) && av >= 0 && av <= MAX_AID)) {
+    if (!nulls) throw atElement(aidError(aid), element);
+    av = MAX_AID + 1;
+  }
+  heapWords[at] = av % 4294967296;
+  heapWords[at + 1] = Math.floor(av / 4294967296);
+}
+
+function aidError(aid) {
+  if (isMissing(aid)) return new RangeError(`a missing value (${aid}), not an AV number`);
+  return new RangeError(`${describeAid(aid)} is not an AV number (a whole number from 0 to ${MAX_AID})`);
+}
+
+/**
+ * The AV numbers of many BV ids, as decode reads them: an array or
+ * iterable of strings. A string that is no BV id, and a missing value
+ * (null, undefined), is bad: the InvalidIdError decode gives, naming its
+ * element (`element`; problem 'missing' for a missing value), or null with
+ * { errors: 'null' }. An element of any other type is a TypeError either way.
+ */
+export function decodeMany(ids, options) {
+  const nulls = nullsFor(options);
+  const elements = elementsOf(ids, 'the BV ids');
+  const aids = new Array(elements.length);
+  for (let first = 0; first < elements.length; first += batchLength) {
+    const count = Math.min(batchLength, elements.length - first);
+    reserve(count);
+    heap();
+    const at = wasm.bvid_many_ids();
+    for (let i = 0; i < count; ++i) {
+      const id = elements[first + i];
+      if (typeof id !== 'string' && !isMissing(id)) {
+        throw atElement(new TypeError(`a BV id is a string, not ${typeof id}`), first + i);
+      }
+      // Twelve bytes of the id, or of zeros, which are no id, for any other text.
+      const p = at + 12 * i;
+      const fits = typeof id === 'string' && id.length === 12;
+      for (let k = 0; k < 12; ++k) {
+        const unit = fits ? id.charCodeAt(k) : 0;
+        heapBytes[p + k] = unit > 0x7F ? 0 : unit;
+      }
+    }
+    const firstBad = wasm.bvid_decode_many(count);
+    if (firstBad < count && !nulls) throw atElement(idError(elements[first + firstBad]), first + firstBad);
+    const words = wasm.bvid_many_avs() / 4;
+    const bad = wasm.bvid_many_bad();
+    heap();
+    for (let i = 0; i < count; ++i) {
+      aids[first + i] = heapBytes[bad + i] ? null : heapWords[words + 2 * i + 1] * 4294967296 + heapWords[words + 2 * i];
+    }
+  }
+  return aids;
+}
+
+// The error decode gives for id, which is no BV id.
+function idError(id) {
+  if (isMissing(id)) return new InvalidIdError(String(id), 'missing', 'a missing value');
+  try {
+    decode(id);
+  } catch (error) {
+    return error;
+  }
+  throw new Error(`bvid: decode_many found ${JSON.stringify(id)} no id, decode did`);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bvid/id51.h"
+#include "bvid/many.h"
 #include "bvid/parse.h"
 #include "bvid/text.h"
 
@@ -81,6 +82,13 @@ std::size_t report(Finder& f, const char* piece, std::size_t size) {
     return n;
 }
 
+// The arrays of encode_many and decode_many, for up to many_capacity
+// elements: AV numbers, ids of twelve bytes, and which are bad; grow.
+std::uint64_t* many_avs = nullptr;
+char* many_ids = nullptr;
+std::uint8_t* many_bad = nullptr;
+std::size_t many_capacity = 0;
+
 // Input of parse and decode; grows for long text.
 char* input = nullptr;
 std::size_t input_capacity = 0;
@@ -122,6 +130,32 @@ EMSCRIPTEN_KEEPALIVE double bvid_decode(std::uint32_t units01, std::uint32_t uni
     }
     std::uint64_t av = 0;
     return wide == 0 && bvid::decode({id, bvid::id_length}, av) ? static_cast<double>(av) : -1;
+}
+
+// Room for count elements in bvid_many_avs(), bvid_many_ids() and
+// bvid_many_bad(); false when memory runs out.
+EMSCRIPTEN_KEEPALIVE bool bvid_many_reserve(std::size_t count) {
+    if (count <= many_capacity) return true;
+    std::free(many_avs);
+    std::free(many_ids);
+    std::free(many_bad);
+    many_avs = static_cast<std::uint64_t*>(std::malloc(count * sizeof(std::uint64_t)));
+    many_ids = static_cast<char*>(std::malloc(count * bvid::id_length));
+    many_bad = static_cast<std::uint8_t*>(std::malloc(count));
+    many_capacity = many_avs != nullptr && many_ids != nullptr && many_bad != nullptr ? count : 0;
+    return many_capacity != 0;
+}
+EMSCRIPTEN_KEEPALIVE std::uint64_t* bvid_many_avs() { return many_avs; }
+EMSCRIPTEN_KEEPALIVE char* bvid_many_ids() { return many_ids; }
+EMSCRIPTEN_KEEPALIVE std::uint8_t* bvid_many_bad() { return many_bad; }
+
+// The ids of the first count AV numbers, and the other way; each returns
+// the index of the first bad element, count when there is none.
+EMSCRIPTEN_KEEPALIVE std::size_t bvid_encode_many(std::size_t count) {
+    return bvid::encode_many(many_avs, count, many_ids, many_bad);
+}
+EMSCRIPTEN_KEEPALIVE std::size_t bvid_decode_many(std::size_t count) {
+    return bvid::decode_many(many_ids, count, many_avs, many_bad);
 }
 
 // Parses size bytes of input. Returns the AV number, or -1 and then

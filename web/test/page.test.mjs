@@ -27,8 +27,8 @@ async function type(page, text) {
   await field.pressSequentially(text);
 }
 
-test('the page with everything it loads is at most 64 KB', { skip }, () => {
-  assert.ok(statSync(pagePath).size <= 64 * 1024, `${statSync(pagePath).size} bytes`);
+test('the page with everything it loads is at most 72 KB', { skip }, () => {
+  assert.ok(statSync(pagePath).size <= 72 * 1024, `${statSync(pagePath).size} bytes`);
 });
 
 test('in Chinese: an AV number, a BV id, a link, a text, an invalid id', { skip }, async () => {
