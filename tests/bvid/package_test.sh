@@ -28,7 +28,7 @@ consume() {
   [ "$out" = "170001" ] || fail "$name: plugin_user printed '$out'"
 }
 
-public_headers="detail/id51_steps.h export.h id51.h implementation.h lines.h many.h parse.h scheme.h text.h version.h"
+public_headers="detail/id51_steps.h detail/lookup_tables.h export.h id51.h implementation.h lines.h many.h parse.h scheme.h text.h version.h"
 check_headers() {
   local prefix=$1 listed
   listed=$(cd "$prefix/include" && find . -type f | sed 's#^\./##' | sort | tr '\n' ' ')
