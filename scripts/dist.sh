@@ -29,7 +29,7 @@ echo "== Windows zip"
 # The same folder and settings as scripts/test-windows.sh, so CI builds it once.
 windows_build=$PWD/build-windows
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DBUILD_TESTING=OFF -DABTRANS_WERROR=ON >/dev/null
+  -DBVID_BUILD_TESTS=OFF -DBVID_WERROR=ON >/dev/null
 cmake --build "$windows_build" --parallel "$jobs"
 name=bvid-$version-windows-x86_64
 stage=$work/zip/$name
@@ -44,7 +44,7 @@ mandoc -man -Thtml "$windows_build/tools/bvconv/bvconv.1" >"$stage/bvconv.html"
 
 echo "== Debian package"
 cmake -S . -B "$work/deb" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DCMAKE_INSTALL_PREFIX=/usr \
-  -DBUILD_TESTING=OFF -DABTRANS_WERROR=ON -DBVID_DEBIAN_PACKAGE=ON >/dev/null
+  -DBVID_BUILD_TESTS=OFF -DBVID_WERROR=ON -DBVID_BUILD_PYTHON=OFF -DBVID_DEBIAN_PACKAGE=ON >/dev/null
 cmake --build "$work/deb" --parallel "$jobs"
 (cd "$work/deb" && cpack -G DEB -B "$work/deb-package" >/dev/null)
 cp "$work"/deb-package/*.deb "$dist/"

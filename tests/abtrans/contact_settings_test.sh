@@ -25,15 +25,15 @@ expect_refused() {  # expect_refused SETTING VALUE
   fi
 }
 
-expect_refused ABTRANS_CONTACT_NUMBER "12a45"
-expect_refused ABTRANS_CONTACT_NUMBER ""
-expect_refused ABTRANS_CONTACT_NUMBER "+8610000"
-expect_refused ABTRANS_CONTACT_EMAIL "name at example.com"
-expect_refused ABTRANS_CONTACT_EMAIL "a b@example.com"
-expect_refused ABTRANS_CONTACT_EMAIL "one@example.com,two@example.com"
-expect_refused ABTRANS_CONTACT_EMAIL 'x"@example.com'
+expect_refused BVID_CONTACT_NUMBER "12a45"
+expect_refused BVID_CONTACT_NUMBER ""
+expect_refused BVID_CONTACT_NUMBER "+8610000"
+expect_refused BVID_CONTACT_EMAIL "name at example.com"
+expect_refused BVID_CONTACT_EMAIL "a b@example.com"
+expect_refused BVID_CONTACT_EMAIL "one@example.com,two@example.com"
+expect_refused BVID_CONTACT_EMAIL 'x"@example.com'
 
-if ! configure good -DABTRANS_CONTACT_NUMBER=123456789 -DABTRANS_CONTACT_EMAIL=someone.else@example.org >/dev/null; then
+if ! configure good -DBVID_CONTACT_NUMBER=123456789 -DBVID_CONTACT_EMAIL=someone.else@example.org >/dev/null; then
   echo "refused good settings"
   failed=1
 elif ! grep -q '"someone.else@example.org"' "$work/good/src/generated/contact.h"; then

@@ -64,17 +64,18 @@ fi
 consume "$work/shared" shared
 
 echo "== the whole project with a shared libbvid: installed programs find it"
-cmake -S "$source" -B "$work/whole-shared" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$source" -B "$work/whole-shared" -DBUILD_SHARED_LIBS=ON -DBVID_BUILD_TESTS=OFF -DBVID_BUILD_PYTHON=OFF \
+  -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$work/whole-shared" --parallel 2 >/dev/null
 cmake --install "$work/whole-shared" --prefix "$work/whole" >/dev/null
 out=$(env -u LD_LIBRARY_PATH "$work/whole/bin/bvconv" av170001) || true
 [ "$out" = "BV17x411w7KC" ] || fail "the installed bvconv with a shared libbvid printed '$out'"
 
 echo "== add_subdirectory from a parent project"
-cmake -S "$source/tests/bvid/parent_project" -B "$work/parent-default" -DABTRANS_SOURCE_DIR="$source" >/dev/null
+cmake -S "$source/tests/bvid/parent_project" -B "$work/parent-default" -DBVID_SOURCE_DIR="$source" >/dev/null
 grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$work/parent-default/CMakeCache.txt" ||
   fail "the subproject set a build type in a parent that chose none: $(grep '^CMAKE_BUILD_TYPE' "$work/parent-default/CMakeCache.txt")"
-cmake -S "$source/tests/bvid/parent_project" -B "$work/parent" -DABTRANS_SOURCE_DIR="$source" -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S "$source/tests/bvid/parent_project" -B "$work/parent" -DBVID_SOURCE_DIR="$source" -DCMAKE_BUILD_TYPE=Debug >/dev/null
 grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$work/parent/CMakeCache.txt" || fail "the parent's build type changed"
 cmake --build "$work/parent" --parallel 2 --target parent_app >/dev/null
 tests=$(ctest --test-dir "$work/parent" -N | grep -c 'Test *#' || true)
