@@ -2,19 +2,22 @@
 
 #include <cstdlib>
 #include <iterator>
-#include <random>
 #include <string_view>
 
 #include "bvid/id51.h"
 
 namespace bench_corpus {
 
+std::uint64_t Numbers::next() {
+    const std::uint64_t n = high_next_ ? high_(random_) : low_(random_);
+    high_next_ = !high_next_;
+    return n;
+}
+
 std::vector<std::uint64_t> numbers(std::size_t count) {
-    std::mt19937_64 random(2026);
-    std::uniform_int_distribution<std::uint64_t> low(0, (std::uint64_t{1} << 28) - 1);
-    std::uniform_int_distribution<std::uint64_t> high(std::uint64_t{1} << 28, bvid::max_av);
+    Numbers source;
     std::vector<std::uint64_t> result(count);
-    for (std::size_t i = 0; i < count; ++i) result[i] = i % 2 == 0 ? low(random) : high(random);
+    for (std::uint64_t& n : result) n = source.next();
     return result;
 }
 
@@ -29,7 +32,7 @@ std::string id_of(std::uint64_t av) {
     return std::string(id.data(), id.size());
 }
 
-Text running_text(std::size_t bytes, std::size_t gap) {
+void RunningText::append_next(std::string& out) {
     static constexpr std::string_view chinese[] = {
         "这个视频真的很好看，推荐大家去看一下。",
         "昨天晚上和朋友一起看了直播，弹幕非常热闹。",
@@ -49,47 +52,48 @@ Text running_text(std::size_t bytes, std::size_t gap) {
         "I watched this three times and still found new details. ",
         "Timestamps: 00:42 intro, 03:15 main part, 12:03 outro. ",
     };
-    std::mt19937_64 random(2026);
-    std::uniform_int_distribution<std::uint64_t> any_av(1, bvid::max_av);
-    std::uniform_int_distribution<std::uint64_t> small_av(1, 999999999);
+    const std::uint64_t pick = random_();
+    // Some prose (between half and one and a half times the gap), then an
+    // identifier.
+    const std::size_t prose_end = out.size() + gap_ / 2 + random_() % gap_;
+    for (;;) {
+        const std::uint64_t r = random_();
+        const std::string_view sentence =
+            r % 3 == 0 ? english[r / 3 % std::size(english)] : chinese[r / 3 % std::size(chinese)];
+        if (out.size() + sentence.size() > prose_end) break;
+        out += sentence;
+    }
+    const std::uint64_t av = pick % 4 == 0 ? any_av_(random_) : small_av_(random_);
+    // Appended a part at a time (g++ 12 warns falsely on chains of +).
+    switch (pick / 8 % 6) {
+        case 0:
+            out.append("https://www.bilibili.com/video/").append(id_of(av)).append("/?p=2 ");
+            break;
+        case 1:
+            out.append("视频").append(id_of(av)).append("很好");
+            break;
+        case 2:
+            out.append("(av").append(std::to_string(av)).append(") ");
+            break;
+        case 3:
+            out.append("- [链接](https://b23.tv/av").append(std::to_string(av)).append(")\n");
+            break;
+        case 4:
+            out.append(std::to_string(pick % 100000)).append(",").append(id_of(av)).append(",\"标题\"\n");
+            break;
+        default:
+            out.append("AV").append(std::to_string(av)).append("，");
+            break;
+    }
+    if (pick % 3 == 0) out += '\n';
+}
+
+Text running_text(std::size_t bytes, std::size_t gap) {
+    RunningText source(gap);
     Text text;
-    std::string& out = text.bytes;
-    while (out.size() < bytes) {
-        const std::uint64_t pick = random();
-        // Some prose (between half and one and a half times the gap), then
-        // an identifier.
-        const std::size_t prose_end = out.size() + gap / 2 + random() % gap;
-        for (;;) {
-            const std::uint64_t r = random();
-            const std::string_view sentence =
-                r % 3 == 0 ? english[r / 3 % std::size(english)] : chinese[r / 3 % std::size(chinese)];
-            if (out.size() + sentence.size() > prose_end) break;
-            out += sentence;
-        }
+    while (text.bytes.size() < bytes) {
+        source.append_next(text.bytes);
         ++text.identifiers;
-        const std::uint64_t av = pick % 4 == 0 ? any_av(random) : small_av(random);
-        // Appended a part at a time (g++ 12 warns falsely on chains of +).
-        switch (pick / 8 % 6) {
-            case 0:
-                out.append("https://www.bilibili.com/video/").append(id_of(av)).append("/?p=2 ");
-                break;
-            case 1:
-                out.append("视频").append(id_of(av)).append("很好");
-                break;
-            case 2:
-                out.append("(av").append(std::to_string(av)).append(") ");
-                break;
-            case 3:
-                out.append("- [链接](https://b23.tv/av").append(std::to_string(av)).append(")\n");
-                break;
-            case 4:
-                out.append(std::to_string(pick % 100000)).append(",").append(id_of(av)).append(",\"标题\"\n");
-                break;
-            default:
-                out.append("AV").append(std::to_string(av)).append("，");
-                break;
-        }
-        if (pick % 3 == 0) out += '\n';
     }
     return text;
 }

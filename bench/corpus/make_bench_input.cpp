@@ -17,13 +17,16 @@ bool write(const std::string& bytes) {
     return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() && std::fflush(stdout) == 0;
 }
 
+// Written a block at a time: any COUNT or BYTES in constant memory.
+constexpr std::size_t block_size = 1 << 16;
+
 bool write_lines(bool ids, std::size_t count) {
-    const std::vector<std::uint64_t> numbers = bench_corpus::numbers(count);
+    bench_corpus::Numbers numbers;
     std::string block;
     for (std::size_t i = 0; i < count; ++i) {
-        block += ids ? bench_corpus::id_of(numbers[i]) : bench_corpus::number_line(numbers[i], i);
-        block += '\n';
-        if (block.size() > 60000) {
+        const std::uint64_t av = numbers.next();
+        block.append(ids ? bench_corpus::id_of(av) : bench_corpus::number_line(av, i)).append("\n");
+        if (block.size() >= block_size) {
             if (!write(block)) return false;
             block.clear();
         }
@@ -32,10 +35,22 @@ bool write_lines(bool ids, std::size_t count) {
 }
 
 bool write_text(std::size_t bytes, std::size_t gap) {
-    const bench_corpus::Text text = bench_corpus::running_text(bytes, gap);
-    std::fprintf(stderr, "make_bench_input: %zu bytes of text, an identifier every %zu bytes\n", text.bytes.size(),
-                 text.bytes.size() / (text.identifiers > 0 ? text.identifiers : 1));
-    return write(text.bytes);
+    bench_corpus::RunningText text(gap);
+    std::string block;
+    std::size_t written = 0, identifiers = 0;
+    while (written + block.size() < bytes) {
+        text.append_next(block);
+        ++identifiers;
+        if (block.size() >= block_size) {
+            if (!write(block)) return false;
+            written += block.size();
+            block.clear();
+        }
+    }
+    written += block.size();
+    std::fprintf(stderr, "make_bench_input: %zu bytes of text, an identifier every %zu bytes\n", written,
+                 written / (identifiers > 0 ? identifiers : 1));
+    return write(block);
 }
 
 }  // namespace
