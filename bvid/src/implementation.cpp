@@ -10,7 +10,43 @@
 
 namespace bvid {
 
+namespace detail {
+#if BVID_X86_KERNELS
+namespace avx2 {
+#include "generic/kernels.h"
+}
+namespace avx512 {
+#include "generic/kernels.h"
+}
+#endif
+#if BVID_ARM_KERNELS
+namespace neon {
+#include "generic/kernels.h"
+}
+#endif
+}  // namespace detail
+
 namespace {
+
+// The table of an implementation: the kernels of identifiers of the
+// namespace `ids`, those of text of the namespace `text`.
+#define BVID_KERNELS_OF(ids, text)                                                                       \
+    detail::Kernels {                                                                                    \
+        ids::encode_many, ids::decode_many, ids::number_lines, ids::id_lines, text::rewrite, text::find, \
+            text::count_line_ends                                                                        \
+    }
+#if BVID_X86_KERNELS
+// Identifiers eight at a time; text scanned 32 bytes at a time.
+constexpr detail::Kernels avx2_kernels = BVID_KERNELS_OF(detail::avx2, detail::avx2);
+// Identifiers eight at a time; text scanned as in avx2.
+constexpr detail::Kernels avx512_kernels = BVID_KERNELS_OF(detail::avx512, detail::avx2);
+#endif
+#if BVID_ARM_KERNELS
+// Identifiers four at a time in arrays, eight at a time in lines; text
+// scanned 16 bytes at a time.
+constexpr detail::Kernels neon_kernels = BVID_KERNELS_OF(detail::neon, detail::neon);
+#endif
+#undef BVID_KERNELS_OF
 
 struct Entry {
     std::string_view name;
@@ -24,16 +60,15 @@ bool always() noexcept { return true; }
 // In the order of choice: the widest first.
 constexpr Entry entries[] = {
 #if BVID_X86_KERNELS
-    {"avx512", "x86-64 with AVX-512 F, BW, DQ, VL, VBMI, VBMI2 and IFMA", &detail::avx512_kernels,
+    {"avx512", "x86-64 with AVX-512 F, BW, DQ, VL, VBMI, VBMI2 and IFMA", &avx512_kernels,
      []() noexcept { return detail::processor().avx512; }},
-    {"avx2", "x86-64 with AVX2, BMI1, BMI2 and FMA", &detail::avx2_kernels,
-     []() noexcept { return detail::processor().avx2; }},
+    {"avx2", "x86-64 with AVX2, BMI1, BMI2 and FMA", &avx2_kernels, []() noexcept { return detail::processor().avx2; }},
 #else
     {"avx512", "x86-64 with AVX-512 F, BW, DQ, VL, VBMI, VBMI2 and IFMA", nullptr, always},
     {"avx2", "x86-64 with AVX2, BMI1, BMI2 and FMA", nullptr, always},
 #endif
 #if BVID_ARM_KERNELS
-    {"neon", "aarch64 with Advanced SIMD", &detail::neon_kernels, []() noexcept { return detail::processor().neon; }},
+    {"neon", "aarch64 with Advanced SIMD", &neon_kernels, []() noexcept { return detail::processor().neon; }},
 #else
     {"neon", "aarch64 with Advanced SIMD", nullptr, always},
 #endif

@@ -2,8 +2,9 @@
 // the library's functions call through the table of the implementation in
 // use (implementation.cpp). Internal to the library: not installed.
 //
-// Adding an implementation: a folder of its own beside fallback/ with a
-// kernels.cpp that defines its table, an entry in implementation.cpp, and
+// Adding an implementation: a folder of its own beside fallback/ whose
+// files define its kernels in a namespace of its own (generic/kernels.h
+// declares them there), its table and an entry in implementation.cpp, and
 // the tests run it like the others (CONTRIBUTING.md).
 #pragma once
 
@@ -56,13 +57,6 @@ struct Kernels {
 };
 
 extern const Kernels fallback_kernels;
-#if BVID_X86_KERNELS
-extern const Kernels avx2_kernels;
-extern const Kernels avx512_kernels;
-#endif
-#if BVID_ARM_KERNELS
-extern const Kernels neon_kernels;
-#endif
 
 // The kernels of the implementation in use.
 [[nodiscard]] const Kernels& active_kernels() noexcept;

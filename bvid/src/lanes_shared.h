@@ -1,11 +1,14 @@
-// Division by the powers of 58 without a division instruction, for the
-// kernels that work on numbers in the lanes of vector registers (avx2,
-// neon): the inverse of a divisor in doubles, and the multiplier that
-// divides 32-bit lanes by 58^2. Internal to the library.
+// What the kernels that work in the lanes of vector registers share:
+// division by the powers of 58 without a division instruction (avx2, neon):
+// the inverse of a divisor in doubles, and the multiplier that divides
+// 32-bit lanes by 58^2; the tables of byte moves of the lines kernels (avx2,
+// neon); the line ends they write. Internal to the library.
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "bvid/scheme.h"
 
@@ -32,5 +35,24 @@ inline constexpr unsigned pair_magic_shift = 42;
 inline constexpr std::uint64_t pair_magic = ((std::uint64_t{1} << pair_magic_shift) + base_pow2 - 1) / base_pow2;
 static_assert(pair_magic * base_pow2 - (std::uint64_t{1} << pair_magic_shift) < (std::uint64_t{1} << 12) &&
               pair_magic < (std::uint64_t{1} << 32));
+
+// Byte moves, as the byte shuffles of x86 and the table look-ups of aarch64
+// both read them (0x80 gives 0): one that moves the first `count` bytes of
+// 16 to the end, zeros before them (right_align + count), and one that
+// drops the first `count` bytes (drop_first + count).
+inline constexpr std::uint8_t zero_byte = 0x80;
+alignas(32) inline constexpr std::uint8_t right_align[32] = {
+    zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte,
+    zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte,
+    0,         1,         2,         3,         4,         5,         6,         7,
+    8,         9,         10,        11,        12,        13,        14,        15};
+alignas(32) inline constexpr std::uint8_t drop_first[32] = {
+    0,         1,         2,         3,         4,         5,         6,         7,
+    8,         9,         10,        11,        12,        13,        14,        15,
+    zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte,
+    zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte, zero_byte};
+
+// The line end of `end_size` bytes, as the lines kernels write it.
+constexpr std::string_view line_end_of(std::size_t end_size) { return end_size == 2 ? "\r\n" : "\n"; }
 
 }  // namespace bvid::detail

@@ -22,7 +22,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../lane_division.h"
+#include "../lanes_shared.h"
 #include "bvid/id51.h"
 
 #define BVID_AVX2 __attribute__((target("avx2,bmi,bmi2,fma,popcnt")))
@@ -69,7 +69,7 @@ BVID_AVX2 inline __m256d divide(__m256d& x) noexcept {
 // ---- AV numbers to BV ids ---------------------------------------------------
 
 // x / 58^2 and x % 58^2 (returned; x becomes the quotient) for x below 2^30
-// in the low 32 bits of each 64-bit lane (lane_division.h).
+// in the low 32 bits of each 64-bit lane (lanes_shared.h).
 BVID_AVX2 inline __m256i divide_by_pair(__m256i& x) noexcept {
     const __m256i quotient = _mm256_srli_epi64(
         _mm256_mul_epu32(x, _mm256_set1_epi64x(static_cast<long long>(pair_magic))), pair_magic_shift);

@@ -1,107 +1,42 @@
 // Lines of AV numbers and of BV ids converted eight at a time with AVX2:
-// the avx2 implementation's lines kernels (kernels.h). Each line is read
-// with 16-byte loads from its start, which the windows the line ends are
-// found in leave room for; each output line is written with 16-byte stores
-// whose bytes past the line the next one covers (the room past the lines
-// is within lanes_room).
-#include "lines.h"
+// the avx2 implementation's lines kernels (kernels.h), on the lines that
+// generic/lines.h finds. Each line is read with 16-byte loads from its
+// start; each output line is written with 16-byte stores whose bytes past
+// the line the next one covers (the room past the lines is within
+// lanes_room).
+#include "../kernels.h"
 
 #if BVID_X86_KERNELS
 
+#include <bit>
 #include <cstring>
 
 #include "lanes.h"
 
 namespace bvid::detail::avx2 {
 
+#include "../generic/kernels.h"
+
 namespace {
 
-// Line ends, found 64 bytes at a time, in the windows of 64 bytes that
-// end 16 bytes or more before the end of the input: 16 bytes can be read
-// from the start of any line found.
-class LineEnds {
-public:
-    BVID_AVX2 LineEnds(const char* from, const char* end) noexcept
-        : window_(from),
-          left_(static_cast<std::size_t>(end - from)),
-          pending_(left_ >= window_reach ? mask_at(from) : 0) {}
-
-    // The next LF, nullptr when the next window would come too near the end.
-    BVID_AVX2 const char* next() noexcept {
-        while (pending_ == 0) {
-            if (left_ < 64 + window_reach) return nullptr;
-            window_ += 64;
-            left_ -= 64;
-            pending_ = mask_at(window_);
-        }
-        const char* const at = window_ + _tzcnt_u64(pending_);
-        pending_ = _blsr_u64(pending_);
-        return at;
-    }
-
-private:
-    static constexpr std::size_t window_reach = 64 + 16;
-
-    BVID_AVX2 static std::uint64_t mask_at(const char* window) noexcept {
-        const __m256i lf = _mm256_set1_epi8('\n');
-        const auto low = static_cast<std::uint32_t>(
-            _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), lf)));
-        const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-            _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32)), lf)));
-        return std::uint64_t{high} << 32 | low;
-    }
-
-    const char* window_;
-    std::size_t left_;  // bytes from window_ to the end
-    std::uint64_t pending_;
-};
-
-// The lines from a point on, one after the other.
-class Lines {
-public:
-    BVID_AVX2 Lines(const char* from, const char* end) noexcept : next_(from), ends_(from, end) {}
-
-    // The next line, if LineEnds finds its end: where it starts and its
-    // length without its line end (LF or CR LF).
-    BVID_AVX2 bool next(const char*& start, std::size_t& length) noexcept {
-        const char* const lf = ends_.next();
-        if (lf == nullptr) return false;
-        start = next_;
-        length = static_cast<std::size_t>(lf - start);
-        length -= static_cast<std::size_t>(length != 0 && lf[-1] == '\r');
-        next_ = lf + 1;
-        return true;
-    }
-
-    // Where the line after the last one given starts.
-    [[nodiscard]] const char* rest() const noexcept { return next_; }
-
-private:
-    const char* next_;
-    LineEnds ends_;
-};
-
-// The line end of `end_size` bytes.
-constexpr std::string_view line_end_of(std::size_t end_size) { return end_size == 2 ? "\r\n" : "\n"; }
-
-// Shuffles that move the first `count` bytes of a lane to its end, zeros
-// before them (right_align + count), and that drop a lane's first `count`
-// bytes (drop_first + count).
-alignas(32) constexpr char right_align[32] = {'\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
-                                              '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
-                                              0,      1,      2,      3,      4,      5,      6,      7,
-                                              8,      9,      10,     11,     12,     13,     14,     15};
-alignas(32) constexpr char drop_first[32] = {0,      1,      2,      3,      4,      5,      6,      7,
-                                             8,      9,      10,     11,     12,     13,     14,     15,
-                                             '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80',
-                                             '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80', '\x80'};
+// The LF bytes of 64 bytes, a bit each.
+BVID_AVX2 std::uint64_t line_feeds_at(const char* window) noexcept {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const auto low = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), lf)));
+    const auto high = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32)), lf)));
+    return std::uint64_t{high} << 32 | low;
+}
+constexpr std::size_t line_reach = 16;
 
 // The values of two lines' digits (at most 16 each, from digits[j], count[j]
 // of them), in the low 64 bits of a lane each; `bad` gets whether any of
 // them is not a digit.
 BVID_AVX2 __m256i two_numbers(const char* const* digits, const unsigned* count, bool& bad) noexcept {
     const __m256i text = load_two(digits[0], digits[1]);
-    const __m256i align = load_two(right_align + count[0], right_align + count[1]);
+    const __m256i align = load_two(reinterpret_cast<const char*>(right_align + count[0]),
+                                   reinterpret_cast<const char*>(right_align + count[1]));
     const __m256i values = _mm256_shuffle_epi8(_mm256_sub_epi8(text, _mm256_set1_epi8('0')), align);
     const __m256i nine = _mm256_set1_epi8(9);
     bad |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_max_epu8(values, nine), nine))) !=
@@ -192,29 +127,15 @@ BVID_AVX2 char* write_two_numbers(__m256i digits, char* out) noexcept {
     return out;
 }
 
+// Eight lines of digits to ids (generic/lines.h).
 template <std::size_t end_size>
-BVID_AVX2 LanesRun numbers_to_ids(const char* p, const char* end, char* out, const char* out_end) noexcept {
-    constexpr std::size_t line = bvid::id_length + end_size;
+struct IdsOfNumbers {
+    static constexpr std::size_t line = bvid::id_length + end_size;
     static_assert(8 * line + 4 <= lanes_room, "the last store of a step ends within the room promised");
-    LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const Symbols symbols;
-    const __m256i fixed = load(id_fixed(line_end_of(end_size)));
-    while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
-        const char* digits[lanes_lines];
-        unsigned count[lanes_lines];
-        for (std::size_t j = 0; j < lanes_lines; ++j) {
-            const char* start;
-            std::size_t length;
-            if (!lines.next(start, length)) return run;
-            std::uint16_t first_two;  // "av" in any case: one load and one comparison
-            std::memcpy(&first_two, start, 2);
-            const bool prefixed = (first_two | 0x2020) == ('a' | 'v' << 8);
-            const std::size_t size = length - 2 * static_cast<std::size_t>(prefixed);
-            if (size - 1 >= 16) return run;  // none, or too many for the plain shape
-            digits[j] = start + 2 * static_cast<std::size_t>(prefixed);
-            count[j] = static_cast<unsigned>(size);
-        }
+
+    BVID_AVX2 IdsOfNumbers() noexcept : fixed(load(id_fixed(line_end_of(end_size)))) {}
+
+    BVID_AVX2 bool operator()(const char* const* digits, const unsigned* count, char* out) const noexcept {
         bool bad = false;
         __m256i values[4];
         for (std::size_t m = 0; m < 4; ++m) values[m] = two_numbers(digits + 2 * m, count + 2 * m, bad);
@@ -222,27 +143,23 @@ BVID_AVX2 LanesRun numbers_to_ids(const char* p, const char* end, char* out, con
         const __m256i last = low_halves(values[2], values[3]);
         const __m256i over =
             _mm256_or_si256(_mm256_srli_epi64(first, bvid::av_bits), _mm256_srli_epi64(last, bvid::av_bits));
-        if (bad || !_mm256_testz_si256(over, over)) return run;
-        store_eight_ids<line>(first, last, symbols, fixed, run.out);
-        run.out += lanes_lines * line;
-        run.next = lines.rest();
-        run.lines += lanes_lines;
+        if (bad || !_mm256_testz_si256(over, over)) return false;
+        store_eight_ids<line>(first, last, symbols, fixed, out);
+        return true;
     }
-    return run;
-}
 
+    Symbols symbols;
+    __m256i fixed;
+};
+
+// Eight lines of ids to numbers (generic/lines.h).
 template <std::size_t end_size>
-BVID_AVX2 LanesRun ids_to_numbers(const char* p, const char* end, char* out, const char* out_end) noexcept {
+struct NumbersOfIds {
     static_assert(8 * (2 + 16 + end_size) <= lanes_room, "the stores of a step end within the room promised");
-    LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const IdReader reader;
-    while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
-        const char* starts[lanes_lines];
-        for (std::size_t j = 0; j < lanes_lines; ++j) {
-            std::size_t length;
-            if (!lines.next(starts[j], length) || length != bvid::id_length) return run;
-        }
+
+    BVID_AVX2 NumbersOfIds() noexcept {}
+
+    BVID_AVX2 char* operator()(const char* const* starts, char* out) const noexcept {
         unsigned wrong = 0;
         __m256i t[4];
         for (std::size_t m = 0; m < 4; ++m) {
@@ -252,32 +169,24 @@ BVID_AVX2 LanesRun ids_to_numbers(const char* p, const char* end, char* out, con
         }
         const __m256i first = low_halves(t[0], t[1]);
         const __m256i last = low_halves(t[2], t[3]);
-        if ((wrong | not_real(first) | not_real(last)) != 0) return run;
-        char* o = run.out;
+        if ((wrong | not_real(first) | not_real(last)) != 0) return nullptr;
         for (const __m256i four : {first, last}) {
             __m256i digits_01, digits_23;
             decimal_digits(unscramble(four), digits_01, digits_23);
-            o = write_two_numbers<end_size>(digits_01, o);
-            o = write_two_numbers<end_size>(digits_23, o);
+            out = write_two_numbers<end_size>(digits_01, out);
+            out = write_two_numbers<end_size>(digits_23, out);
         }
-        run.out = o;
-        run.next = lines.rest();
-        run.lines += lanes_lines;
+        return out;
     }
-    return run;
-}
+
+    IdReader reader;
+};
 
 }  // namespace
 
-LanesRun number_lines(const char* p, const char* end, char* out, const char* out_end, LineEnd line_end) noexcept {
-    return line_end == LineEnd::crlf ? numbers_to_ids<2>(p, end, out, out_end)
-                                     : numbers_to_ids<1>(p, end, out, out_end);
-}
-
-LanesRun id_lines(const char* p, const char* end, char* out, const char* out_end, LineEnd line_end) noexcept {
-    return line_end == LineEnd::crlf ? ids_to_numbers<2>(p, end, out, out_end)
-                                     : ids_to_numbers<1>(p, end, out, out_end);
-}
+#define BVID_KERNEL BVID_AVX2
+#include "../generic/lines.h"
+#undef BVID_KERNEL
 
 }  // namespace bvid::detail::avx2
 

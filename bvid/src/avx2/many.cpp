@@ -3,9 +3,7 @@
 // numbers is left for one by one, as is a group that holds a number above
 // max_av; ids are read 96 bytes, eight ids, at a time, and a group that
 // holds a text that is no id is read one by one.
-#include "many.h"
-
-#include "../processor.h"
+#include "../kernels.h"
 
 #if BVID_X86_KERNELS
 
@@ -15,6 +13,8 @@
 #include "lanes.h"
 
 namespace bvid::detail::avx2 {
+
+#include "../generic/kernels.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "text.h"
-
-#include "../processor.h"
+// The text kernels of AVX2: the matching walk with 32-byte scans, and the
+// count of line ends. The avx512 implementation uses them too.
+#include "../kernels.h"
 
 #if BVID_X86_KERNELS
 #include <immintrin.h>
@@ -10,6 +10,8 @@
 #include "../text_scan.h"
 
 namespace bvid::detail::avx2 {
+
+#include "../generic/kernels.h"
 
 namespace {
 

@@ -1,78 +1,34 @@
 // Lines of AV numbers and of BV ids converted eight at a time with AVX-512
 // (F, BW, DQ, VL, VBMI, VBMI2 and IFMA): the avx512 implementation's lines
-// kernels (kernels.h). Each works for either line end of the output, the
-// tables built for each.
-#include "lines.h"
+// kernels (kernels.h), on the lines that generic/lines.h finds. Each works
+// for either line end of the output, the tables built for each.
+#include "../kernels.h"
 
 #if BVID_X86_KERNELS
 
+#include <bit>
 #include <cstring>
 
+#include "../lanes_shared.h"
 #include "lanes.h"
 
 namespace bvid::detail::avx512 {
 
+#include "../generic/kernels.h"
+
 namespace {
 
-// Line ends, found 64 bytes at a time, in the windows of 64 bytes that
-// end before the end of the input: a line found holds a byte after its LF,
-// which the test for "av" may read.
-class LineEnds {
-public:
-    BVID_AVX512 LineEnds(const char* from, const char* end) noexcept
-        : window_(from), left_(static_cast<std::size_t>(end - from)), pending_(left_ > 64 ? mask_at(from) : 0) {}
-
-    // The next LF, nullptr when the next window would pass the end.
-    BVID_AVX512 const char* next() noexcept {
-        while (pending_ == 0) {
-            if (left_ <= 128) return nullptr;
-            window_ += 64;
-            left_ -= 64;
-            pending_ = mask_at(window_);
-        }
-        const char* const at = window_ + _tzcnt_u64(pending_);
-        pending_ = _blsr_u64(pending_);
-        return at;
-    }
-
-private:
-    BVID_AVX512 static std::uint64_t mask_at(const char* window) noexcept {
-        std::uint64_t lfs = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(window), _mm512_set1_epi8('\n'));
-        // Into a general register once: a compiler may otherwise keep the
-        // mask in a mask register and move it back and forth for every line,
-        // a few cycles each way on the critical path.
-        __asm__("" : "+r"(lfs));
-        return lfs;
-    }
-    const char* window_;
-    std::size_t left_;  // bytes from window_ to the end
-    std::uint64_t pending_;
-};
-
-// The lines from a point on, one after the other.
-class Lines {
-public:
-    BVID_AVX512 Lines(const char* from, const char* end) noexcept : next_(from), ends_(from, end) {}
-
-    // The next line, if LineEnds finds its end: where it starts and its
-    // length without its line end (LF or CR LF).
-    BVID_AVX512 bool next(const char*& start, std::size_t& length) noexcept {
-        const char* const lf = ends_.next();
-        if (lf == nullptr) return false;
-        start = next_;
-        length = static_cast<std::size_t>(lf - start);
-        length -= static_cast<std::size_t>(length != 0 && lf[-1] == '\r');
-        next_ = lf + 1;
-        return true;
-    }
-
-    // Where the line after the last one given starts.
-    [[nodiscard]] const char* rest() const noexcept { return next_; }
-
-private:
-    const char* next_;
-    LineEnds ends_;
-};
+// The LF bytes of 64 bytes, a bit each.
+BVID_AVX512 std::uint64_t line_feeds_at(const char* window) noexcept {
+    std::uint64_t lfs = _mm512_cmpeq_epi8_mask(_mm512_loadu_si512(window), _mm512_set1_epi8('\n'));
+    // Into a general register once: a compiler may otherwise keep the
+    // mask in a mask register and move it back and forth for every line,
+    // a few cycles each way on the critical path.
+    __asm__("" : "+r"(lfs));
+    return lfs;
+}
+// Only the test for "av" reads past a line's bytes, and only its end's.
+constexpr std::size_t line_reach = 1;
 
 // The digits of four lines, right-aligned in the four 128-bit lanes of a
 // register with zeros before them. Only the digits are read: the masked
@@ -159,9 +115,6 @@ BVID_AVX512 void decimal_digits(__m512i numbers, __m512i& low, __m512i& high) no
     high = _mm512_add_epi8(_mm512_packus_epi16(first_high, last_high), zeros);
 }
 
-// The line end of `end_size` bytes.
-constexpr std::string_view line_end_of(std::size_t end_size) { return end_size == 2 ? "\r\n" : "\n"; }
-
 // Output lines of the encoder: an id and its line end, four to a register,
 // the register of each half of a step (lines 0 to 3, 4 to 7) from its own
 // order (lanes.h).
@@ -230,29 +183,19 @@ struct NumberLines {
     static constexpr __mmask64 fixed_places = slot_fixed_places(slot, end_size);
 };
 
+// Eight lines of digits to ids (generic/lines.h).
 template <std::size_t end_size>
-BVID_AVX512 LanesRun numbers_to_ids(const char* p, const char* end, char* out, const char* out_end) noexcept {
+struct IdsOfNumbers {
     using Out = IdLines<end_size>;
-    LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const __m512i fixed = _mm512_load_si512(Out::fixed.data());
-    const __m512i order_low = _mm512_load_si512(Out::orders[0].data());
-    const __m512i order_high = _mm512_load_si512(Out::orders[1].data());
-    while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
+
+    BVID_AVX512 IdsOfNumbers() noexcept
+        : fixed(_mm512_load_si512(Out::fixed.data())),
+          order_low(_mm512_load_si512(Out::orders[0].data())),
+          order_high(_mm512_load_si512(Out::orders[1].data())) {}
+
+    BVID_AVX512 bool operator()(const char* const* digits, const unsigned* count, char* out) const noexcept {
         const char* digits_end[lanes_lines];
-        unsigned count[lanes_lines];
-        for (std::size_t j = 0; j < lanes_lines; ++j) {
-            const char* line;
-            std::size_t length;
-            if (!lines.next(line, length)) return run;
-            std::uint16_t first_two;  // "av" in any case: one load and one comparison
-            std::memcpy(&first_two, line, 2);
-            const bool prefixed = (first_two | 0x2020) == ('a' | 'v' << 8);
-            const std::size_t digits = length - 2 * static_cast<std::size_t>(prefixed);
-            if (digits - 1 >= 16) return run;  // none, or too many for the plain shape
-            digits_end[j] = line + length;
-            count[j] = static_cast<unsigned>(digits);
-        }
+        for (std::size_t j = 0; j < lanes_lines; ++j) digits_end[j] = digits[j] + count[j];
         __mmask64 bad = 0, mask_low = 0, mask_high = 0;
         const __m512i text_low = four_numbers(digits_end, count, mask_low);
         const __m512i text_high = four_numbers(digits_end + 4, count + 4, mask_high);
@@ -260,38 +203,33 @@ BVID_AVX512 LanesRun numbers_to_ids(const char* p, const char* end, char* out, c
             _mm512_permutex2var_epi64(values(text_low, mask_low, bad), _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
                                       values(text_high, mask_high, bad));
         if (bad != 0 || _mm512_cmpgt_epu64_mask(av, _mm512_set1_epi64(static_cast<long long>(bvid::max_av))) != 0)
-            return run;
+            return false;
         __m512i low_symbols, high_symbols;
         encode(av, low_symbols, high_symbols);
         high_symbols = _mm512_mask_mov_epi8(high_symbols, Out::fixed_mask, fixed);
-        _mm512_storeu_si512(run.out, _mm512_permutex2var_epi8(low_symbols, order_low, high_symbols));
-        _mm512_storeu_si512(run.out + 4 * Out::line, _mm512_permutex2var_epi8(low_symbols, order_high, high_symbols));
-        run.out += lanes_lines * Out::line;
-        run.next = lines.rest();
-        run.lines += lanes_lines;
+        _mm512_storeu_si512(out, _mm512_permutex2var_epi8(low_symbols, order_low, high_symbols));
+        _mm512_storeu_si512(out + 4 * Out::line, _mm512_permutex2var_epi8(low_symbols, order_high, high_symbols));
+        return true;
     }
-    return run;
-}
 
+    __m512i fixed, order_low, order_high;
+};
+
+// Eight lines of ids to numbers (generic/lines.h).
 template <std::size_t end_size>
-BVID_AVX512 LanesRun ids_to_numbers(const char* p, const char* end, char* out, const char* out_end) noexcept {
+struct NumbersOfIds {
     using Out = NumberLines<end_size>;
-    LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const __m512i fixed = _mm512_load_si512(Out::fixed.data());
-    while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
-        const char* starts[lanes_lines];
-        for (std::size_t j = 0; j < lanes_lines; ++j) {
-            std::size_t length;
-            if (!lines.next(starts[j], length) || length != bvid::id_length) return run;
-        }
+
+    BVID_AVX512 NumbersOfIds() noexcept : fixed(_mm512_load_si512(Out::fixed.data())) {}
+
+    BVID_AVX512 char* operator()(const char* const* starts, char* out) const noexcept {
         __mmask64 bad = 0;
         const __m512i t = _mm512_permutex2var_epi64(written_numbers(four_ids(starts), bad),
                                                     _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
                                                     written_numbers(four_ids(starts + 4), bad));
         // Only a real id's number lies in [2^51, 2^52).
         if (bad != 0 || _mm512_cmpneq_epi64_mask(_mm512_srli_epi64(t, bvid::av_bits), _mm512_set1_epi64(1)) != 0)
-            return run;
+            return nullptr;
         const __m512i av =
             _mm512_xor_si512(_mm512_and_si512(t, _mm512_set1_epi64(static_cast<long long>(bvid::max_av))),
                              _mm512_set1_epi64(static_cast<long long>(scheme::xor_code)));
@@ -307,26 +245,20 @@ BVID_AVX512 LanesRun ids_to_numbers(const char* p, const char* end, char* out, c
             const std::uint64_t zeros =
                 _mm512_mask_cmpeq_epi8_mask(Out::zero_places[r], lines_of_r, _mm512_set1_epi8('0'));
             const std::uint64_t keep = Out::places[r] & ~(zeros & ~(zeros + Out::first_digits[r]));
-            _mm512_storeu_si512(run.out, _mm512_maskz_compress_epi8(keep, lines_of_r));
-            run.out += _mm_popcnt_u64(keep);
+            _mm512_storeu_si512(out, _mm512_maskz_compress_epi8(keep, lines_of_r));
+            out += _mm_popcnt_u64(keep);
         }
-        run.next = lines.rest();
-        run.lines += lanes_lines;
+        return out;
     }
-    return run;
-}
+
+    __m512i fixed;
+};
 
 }  // namespace
 
-LanesRun number_lines(const char* p, const char* end, char* out, const char* out_end, LineEnd line_end) noexcept {
-    return line_end == LineEnd::crlf ? numbers_to_ids<2>(p, end, out, out_end)
-                                     : numbers_to_ids<1>(p, end, out, out_end);
-}
-
-LanesRun id_lines(const char* p, const char* end, char* out, const char* out_end, LineEnd line_end) noexcept {
-    return line_end == LineEnd::crlf ? ids_to_numbers<2>(p, end, out, out_end)
-                                     : ids_to_numbers<1>(p, end, out, out_end);
-}
+#define BVID_KERNEL BVID_AVX512
+#include "../generic/lines.h"
+#undef BVID_KERNEL
 
 }  // namespace bvid::detail::avx512
 

@@ -2,9 +2,7 @@
 // symbols as the lines kernels do it (lanes.h), placed in twelve-byte
 // records; ids read eight records at a time. A group of eight that holds a
 // bad element is converted one by one.
-#include "many.h"
-
-#include "../processor.h"
+#include "../kernels.h"
 
 #if BVID_X86_KERNELS
 
@@ -14,6 +12,8 @@
 #include "lanes.h"
 
 namespace bvid::detail::avx512 {
+
+#include "../generic/kernels.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "../lane_division.h"
+#include "../lanes_shared.h"
 #include "bvid/id51.h"
 
 namespace bvid::detail::neon {

@@ -1,10 +1,10 @@
 // Lines of AV numbers and of BV ids converted eight at a time with Advanced
-// SIMD: the neon implementation's lines kernels (kernels.h). Each line is
-// read with 16-byte loads from its start, which the windows the line ends
-// are found in leave room for. Ids are written four lines at a time with
+// SIMD: the neon implementation's lines kernels (kernels.h), on the lines
+// that generic/lines.h finds. Each line is read with 16-byte loads from its
+// start. Ids are written four lines at a time with
 // stores that cover them exactly; numbers a line at a time, with a 16-byte
 // store whose bytes past the line the next one covers (within lanes_room).
-#include "lines.h"
+#include "../kernels.h"
 
 #if BVID_ARM_KERNELS
 
@@ -15,88 +15,23 @@
 
 namespace bvid::detail::neon {
 
+#include "../generic/kernels.h"
+
 namespace {
 
-// Line ends, found 64 bytes at a time, in the windows of 64 bytes that
-// end 16 bytes or more before the end of the input: 16 bytes can be read
-// from the start of any line found.
-class LineEnds {
-public:
-    LineEnds(const char* from, const char* end) noexcept
-        : window_(from),
-          left_(static_cast<std::size_t>(end - from)),
-          pending_(left_ >= window_reach ? mask_at(from) : 0) {}
-
-    // The next LF, nullptr when the next window would come too near the end.
-    const char* next() noexcept {
-        while (pending_ == 0) {
-            if (left_ < 64 + window_reach) return nullptr;
-            window_ += 64;
-            left_ -= 64;
-            pending_ = mask_at(window_);
-        }
-        const char* const at = window_ + std::countr_zero(pending_);
-        pending_ &= pending_ - 1;
-        return at;
-    }
-
-private:
-    static constexpr std::size_t window_reach = 64 + 16;
-
-    // A bit a byte: the compares of four registers, each byte's bit kept by
-    // its place in a group of eight, then added up pairwise into 64 bits.
-    static std::uint64_t mask_at(const char* window) noexcept {
-        const auto* const bytes = reinterpret_cast<const std::uint8_t*>(window);
-        const uint8x16_t lf = vdupq_n_u8('\n');
-        const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-        uint8x16_t found[4];
-        for (std::size_t r = 0; r < 4; ++r) found[r] = vandq_u8(vceqq_u8(vld1q_u8(bytes + 16 * r), lf), bits);
-        const uint8x16_t sums = vpaddq_u8(vpaddq_u8(found[0], found[1]), vpaddq_u8(found[2], found[3]));
-        return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
-    }
-
-    const char* window_;
-    std::size_t left_;  // bytes from window_ to the end
-    std::uint64_t pending_;
-};
-
-// The lines from a point on, one after the other.
-class Lines {
-public:
-    Lines(const char* from, const char* end) noexcept : next_(from), ends_(from, end) {}
-
-    // The next line, if LineEnds finds its end: where it starts and its
-    // length without its line end (LF or CR LF).
-    bool next(const char*& start, std::size_t& length) noexcept {
-        const char* const lf = ends_.next();
-        if (lf == nullptr) return false;
-        start = next_;
-        length = static_cast<std::size_t>(lf - start);
-        length -= static_cast<std::size_t>(length != 0 && lf[-1] == '\r');
-        next_ = lf + 1;
-        return true;
-    }
-
-    // Where the line after the last one given starts.
-    [[nodiscard]] const char* rest() const noexcept { return next_; }
-
-private:
-    const char* next_;
-    LineEnds ends_;
-};
-
-// The line end of `end_size` bytes.
-constexpr std::string_view line_end_of(std::size_t end_size) { return end_size == 2 ? "\r\n" : "\n"; }
-
-// Look-ups that move the first `count` bytes of a register to its end,
-// zeros before them (right_align + count), and that drop its first `count`
-// bytes (drop_first + count).
-constexpr std::uint8_t right_align[32] = {none, none, none, none, none, none, none, none, none, none, none,
-                                          none, none, none, none, none, 0,    1,    2,    3,    4,    5,
-                                          6,    7,    8,    9,    10,   11,   12,   13,   14,   15};
-constexpr std::uint8_t drop_first[32] = {0,    1,    2,    3,    4,    5,    6,    7,    8,    9,    10,
-                                         11,   12,   13,   14,   15,   none, none, none, none, none, none,
-                                         none, none, none, none, none, none, none, none, none, none};
+// The LF bytes of 64 bytes, a bit each: the compares of four registers,
+// each byte's bit kept by its place in a group of eight, then added up
+// pairwise into 64 bits.
+std::uint64_t line_feeds_at(const char* window) noexcept {
+    const auto* const bytes = reinterpret_cast<const std::uint8_t*>(window);
+    const uint8x16_t lf = vdupq_n_u8('\n');
+    const uint8x16_t bits = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    uint8x16_t found[4];
+    for (std::size_t r = 0; r < 4; ++r) found[r] = vandq_u8(vceqq_u8(vld1q_u8(bytes + 16 * r), lf), bits);
+    const uint8x16_t sums = vpaddq_u8(vpaddq_u8(found[0], found[1]), vpaddq_u8(found[2], found[3]));
+    return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(sums, sums)), 0);
+}
+constexpr std::size_t line_reach = 16;
 
 // The values of two lines' digits (at most 16 each, from digits[j], count[j]
 // of them); `most` gets the greatest digit, above 9 for a byte that is none.
@@ -172,54 +107,33 @@ char* write_number(uint8x16_t digits, char* out) noexcept {
     return out + end_size;
 }
 
+// Eight lines of digits to ids (generic/lines.h).
 template <std::size_t end_size>
-LanesRun numbers_to_ids(const char* p, const char* end, char* out, const char* out_end) noexcept {
+struct IdsOfNumbers {
     using Out = IdOutput<end_size>;
     static_assert(2 * Out::size <= lanes_room, "the stores of a step end within the room promised");
-    LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const Encoder encoder;
-    while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
-        const char* digits[lanes_lines];
-        unsigned count[lanes_lines];
-        for (std::size_t j = 0; j < lanes_lines; ++j) {
-            const char* start;
-            std::size_t length;
-            if (!lines.next(start, length)) return run;
-            std::uint16_t first_two;  // "av" in any case: one load and one comparison
-            std::memcpy(&first_two, start, 2);
-            const bool prefixed = (first_two | 0x2020) == ('a' | 'v' << 8);
-            const std::size_t size = length - 2 * static_cast<std::size_t>(prefixed);
-            if (size - 1 >= 16) return run;  // none, or too many for the plain shape
-            digits[j] = start + 2 * static_cast<std::size_t>(prefixed);
-            count[j] = static_cast<unsigned>(size);
-        }
+
+    bool operator()(const char* const* digits, const unsigned* count, char* out) const noexcept {
         uint8x16_t most = vdupq_n_u8(0);
         uint64x2_t values[4];
         for (std::size_t m = 0; m < 4; ++m) values[m] = two_numbers(digits + 2 * m, count + 2 * m, most);
         const uint64x2_t any = vorrq_u64(vorrq_u64(values[0], values[1]), vorrq_u64(values[2], values[3]));
-        if (vmaxvq_u8(most) > 9 || vmaxvq_u32(vreinterpretq_u32_u64(vshrq_n_u64(any, bvid::av_bits))) != 0) return run;
-        encoder.write_four<end_size>(values[0], values[1], run.out);
-        encoder.write_four<end_size>(values[2], values[3], run.out + Out::size);
-        run.out += 2 * Out::size;
-        run.next = lines.rest();
-        run.lines += lanes_lines;
+        if (vmaxvq_u8(most) > 9 || vmaxvq_u32(vreinterpretq_u32_u64(vshrq_n_u64(any, bvid::av_bits))) != 0)
+            return false;
+        encoder.write_four<end_size>(values[0], values[1], out);
+        encoder.write_four<end_size>(values[2], values[3], out + Out::size);
+        return true;
     }
-    return run;
-}
 
+    Encoder encoder;
+};
+
+// Eight lines of ids to numbers (generic/lines.h).
 template <std::size_t end_size>
-LanesRun ids_to_numbers(const char* p, const char* end, char* out, const char* out_end) noexcept {
+struct NumbersOfIds {
     static_assert(8 * (2 + 16 + end_size) <= lanes_room, "the stores of a step end within the room promised");
-    LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const IdReader reader;
-    while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
-        const char* starts[lanes_lines];
-        for (std::size_t j = 0; j < lanes_lines; ++j) {
-            std::size_t length;
-            if (!lines.next(starts[j], length) || length != bvid::id_length) return run;
-        }
+
+    char* operator()(const char* const* starts, char* out) const noexcept {
         uint64x2_t t[4];
         bool right = true;
         for (std::size_t half = 0; half < 2; ++half) {
@@ -228,32 +142,24 @@ LanesRun ids_to_numbers(const char* p, const char* end, char* out, const char* o
                 text[j] = vld1q_u8(reinterpret_cast<const std::uint8_t*>(starts[4 * half + j]));
             right = reader.written_numbers<16>(text, t[2 * half], t[2 * half + 1]) && right;
         }
-        if (!right || !both_real(t[0], t[1]) || !both_real(t[2], t[3])) return run;
-        char* o = run.out;
+        if (!right || !both_real(t[0], t[1]) || !both_real(t[2], t[3])) return nullptr;
         for (const uint64x2_t two : t) {
             uint8x16_t first, second;
             decimal_digits(unscramble(two), first, second);
-            o = write_number<end_size>(first, o);
-            o = write_number<end_size>(second, o);
+            out = write_number<end_size>(first, out);
+            out = write_number<end_size>(second, out);
         }
-        run.out = o;
-        run.next = lines.rest();
-        run.lines += lanes_lines;
+        return out;
     }
-    return run;
-}
+
+    IdReader reader;
+};
 
 }  // namespace
 
-LanesRun number_lines(const char* p, const char* end, char* out, const char* out_end, LineEnd line_end) noexcept {
-    return line_end == LineEnd::crlf ? numbers_to_ids<2>(p, end, out, out_end)
-                                     : numbers_to_ids<1>(p, end, out, out_end);
-}
-
-LanesRun id_lines(const char* p, const char* end, char* out, const char* out_end, LineEnd line_end) noexcept {
-    return line_end == LineEnd::crlf ? ids_to_numbers<2>(p, end, out, out_end)
-                                     : ids_to_numbers<1>(p, end, out, out_end);
-}
+#define BVID_KERNEL
+#include "../generic/lines.h"
+#undef BVID_KERNEL
 
 }  // namespace bvid::detail::neon
 

@@ -3,9 +3,7 @@
 // 48 bytes, are read with three loads. A group of four that holds a number
 // above max_av, or a text that is no id, is converted one by one, as is
 // the rest after the last whole group.
-#include "many.h"
-
-#include "../processor.h"
+#include "../kernels.h"
 
 #if BVID_ARM_KERNELS
 
@@ -15,6 +13,8 @@
 #include "lanes.h"
 
 namespace bvid::detail::neon {
+
+#include "../generic/kernels.h"
 
 namespace {
 

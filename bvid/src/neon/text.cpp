@@ -1,6 +1,6 @@
-#include "text.h"
-
-#include "../processor.h"
+// The text kernels of the neon implementation: the matching walk with
+// 16-byte scans, and the count of line ends.
+#include "../kernels.h"
 
 #if BVID_ARM_KERNELS
 
@@ -9,6 +9,8 @@
 #include "../text_scan.h"
 
 namespace bvid::detail::neon {
+
+#include "../generic/kernels.h"
 
 namespace {
 
