@@ -18,7 +18,13 @@ void choose_implementation_from_environment() {
     const char* const name = std::getenv("BVID_IMPLEMENTATION");
     if (name == nullptr || *name == '\0') return;
     const bvid::ImplementationChoice choice = bvid::choose_implementation(name);
-    if (!choice.chosen) throw py::import_error("BVID_IMPLEMENTATION: " + choice.error);
+    if (choice.chosen) return;
+    // The name is bytes of the environment, perhaps not UTF-8: bytes that
+    // are not are shown as escapes (\xff), rather than the message lost.
+    const std::string message = "BVID_IMPLEMENTATION: " + choice.error;
+    const py::str text =
+        steal(PyUnicode_DecodeUTF8(message.data(), static_cast<Py_ssize_t>(message.size()), "backslashreplace"));
+    throw py::import_error(std::string(text));
 }
 
 py::list implementations(py::handle make) {

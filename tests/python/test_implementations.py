@@ -38,13 +38,16 @@ def test_without_a_name_the_first_available_is_used(setting):
     assert (run.returncode, run.stdout, run.stderr) == (0, AVAILABLE[0] + "\n", "")
 
 
-@pytest.mark.parametrize("name", ["avx3", "AVX2", " fallback", "fallback ", "fallback,avx2", *NOT_AVAILABLE])
+# "\udcff": the byte 0xff, which is no UTF-8, as os.environ holds it.
+@pytest.mark.parametrize("name", ["avx3", "AVX2", " fallback", "fallback ", "fallback,avx2", "\udcff", "avx\u00e9",
+                                  *NOT_AVAILABLE])
 def test_a_name_it_cannot_use_fails_the_import_and_lists_the_names(name):
     run = run_python("import bvid", name)
     assert run.returncode == 1
     last_line = run.stderr.splitlines()[-1]
     assert last_line.startswith("ImportError: BVID_IMPLEMENTATION: "), run.stderr
-    assert f'"{name}"' in last_line
+    shown = name.encode("utf-8", "surrogateescape").decode("utf-8", "backslashreplace")
+    assert f'"{shown}"' in last_line
     assert last_line.endswith(f"(available here: {', '.join(AVAILABLE)})")
 
 
