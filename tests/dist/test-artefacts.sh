@@ -189,7 +189,15 @@ assert bvid.convert_text("视频BV17x411w7KC很好") == "视频av170001很好"
 meta = metadata.metadata("bvid")
 assert meta["License"] == "MIT", meta["License"]
 assert "https://github.com/bvid-project/bvid" in str(meta.get_all("Project-URL")), meta.get_all("Project-URL")
-print("wheel ok:", bvid.__version__)
+# Each implementation the wheel has here, forced, gives the same ids.
+import os, subprocess
+names = [each.name for each in bvid.implementations() if each.available]
+assert names[-1] == "fallback" and bvid.implementation() == names[0], names
+program = "import bvid; print(bvid.implementation(), bvid.encode_many(range(0, 2**51, 2**40)))"
+runs = {name: subprocess.run([sys.executable, "-c", program], capture_output=True, text=True,
+                             env={**os.environ, "BVID_IMPLEMENTATION": name}).stdout.split(" ", 1) for name in names}
+assert all(run[0] == name and run[1] == runs["fallback"][1] for name, run in runs.items()), runs
+print("wheel ok:", bvid.__version__, "implementations:", ", ".join(names))
 PY
 tar -tzf "$(ls "$dist"/bvid-*.tar.gz)" | grep -c '/LICENSE$' >/dev/null || fail "the source distribution has no LICENSE"
 
