@@ -10,8 +10,8 @@ call of each conversion, in turn, the order rotating from round to round, so
 a busy machine slows all of them alike. It prints, per conversion and
 implementation, the median time an id and the spread (lowest to highest),
 and beside them the floor of the memory alone: a new array the size of the
-result, written once (np.ones), which every call pays too. Goal: at most
-8 ns an id.
+result, written once (np.ones), which every call pays too, but those given
+an array to write into (out=), timed too. Goal: at most 8 ns an id.
 
     python3 bench/python/implementations.py [COUNT] [ROUNDS]
 
@@ -37,9 +37,13 @@ rng = np.random.default_rng(51)
 numbers = rng.integers(0, bvid.MAX_AID + 1, count, dtype=np.int64)
 ids = bvid.encode_many(numbers)
 assert (bvid.decode_many(ids) == numbers).all()
+ids_out = np.empty(count, dtype="U12")
+numbers_out = np.empty(count, dtype=np.int64)
 calls = {
     "encode_many, int64 -> U12": lambda: bvid.encode_many(numbers),
     "decode_many, U12 -> int64": lambda: bvid.decode_many(ids),
+    "encode_many, int64 -> U12, out=": lambda: bvid.encode_many(numbers, out=ids_out),
+    "decode_many, U12 -> int64, out=": lambda: bvid.decode_many(ids, out=numbers_out),
     "floor: a new U12 result (np.ones)": lambda: np.ones(count * 12, dtype=np.uint32),
     "floor: a new int64 result (np.ones)": lambda: np.ones(count, dtype=np.int64),
 }
@@ -54,7 +58,8 @@ for line in sys.stdin:
     print(seconds, flush=True)
 """
 
-CONVERSIONS = ["encode_many, int64 -> U12", "decode_many, U12 -> int64"]
+CONVERSIONS = ["encode_many, int64 -> U12", "encode_many, int64 -> U12, out=", "decode_many, U12 -> int64",
+               "decode_many, U12 -> int64, out="]
 FLOORS = {"encode_many, int64 -> U12": "floor: a new U12 result (np.ones)",
           "decode_many, U12 -> int64": "floor: a new int64 result (np.ones)"}
 
@@ -85,7 +90,7 @@ def main():
         assert {**hellos[name], "implementation": names[0]} == hellos[names[0]], hellos
     # (row name, process): each implementation's conversions, and the floors in the first process.
     rows = [(f"{conversion}: {name}", name, conversion) for conversion in CONVERSIONS for name in names]
-    rows += [(FLOORS[conversion], names[0], FLOORS[conversion]) for conversion in CONVERSIONS]
+    rows += [(floor, names[0], floor) for floor in FLOORS.values()]
     times = {row: [] for row, _, _ in rows}
     for round_number in range(rounds):
         shift = round_number % len(rows)
@@ -100,7 +105,7 @@ def main():
           f"ns an id: median (lowest-highest); load average {load:.1f}, {os.cpu_count()} processors")
     for row, _, _ in rows:
         figures = [seconds * 1e9 / count for seconds in times[row]]
-        print(f"  {row:44}{statistics.median(figures):8.1f}  ({min(figures):.1f}-{max(figures):.1f})")
+        print(f"  {row:48}{statistics.median(figures):8.1f}  ({min(figures):.1f}-{max(figures):.1f})")
     print("  goal: encode_many and decode_many at most 8 ns an id")
 
 

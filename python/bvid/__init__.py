@@ -171,35 +171,59 @@ def _as_float64(data: "numpy.ndarray[Any, Any]") -> "numpy.ndarray[Any, Any]":
     return rounded
 
 
-def _convert_array(convert: Any, data: "numpy.ndarray[Any, Any]", mask: "Optional[numpy.ndarray[Any, Any]]", errors: str, reads: Tuple[str, str], *how: Any) -> Any:
+def _checked_out(out: Any, data: "numpy.ndarray[Any, Any]", dtype: str) -> Any:
+    """The array out, for writing the results of data into: TypeError unless
+    it is a NumPy array of the result's dtype, ValueError unless it has
+    data's shape, is contiguous and writeable, and shares no memory with it."""
+    import numpy as np
+
+    if type(out) is not np.ndarray or out.dtype != np.dtype(dtype):
+        raise TypeError(f"out must be a numpy.ndarray of dtype {np.dtype(dtype)}, not {_described(out)}")
+    if out.shape != data.shape:
+        raise ValueError(f"out has shape {out.shape}, not the input's {data.shape}")
+    if not out.flags.c_contiguous or not out.flags.writeable:
+        raise ValueError("out must be C-contiguous and writeable")
+    if np.shares_memory(out, data):
+        raise ValueError("out shares memory with the input")
+    return out.reshape(-1)
+
+
+def _described(value: object) -> str:
+    dtype = getattr(value, "dtype", None)
+    return f"{type(value).__name__} of dtype {dtype}" if dtype is not None else type(value).__name__
+
+
+def _convert_array(convert: Any, data: "numpy.ndarray[Any, Any]", mask: "Optional[numpy.ndarray[Any, Any]]", errors: str, reads: Tuple[str, str], *how: Any, out: Any = None, out_dtype: str = "") -> Any:
     """convert (a function of bvid._bvid) applied to an array of any shape,
     0-dimensional included: the result has the same shape, masked where bad
-    with errors="none". TypeError for an array of a kind it does not read."""
+    with errors="none", written into out when given. TypeError for an array
+    of a kind it does not read."""
     import numpy as np
 
     kinds, expected = reads
     if data.dtype.kind not in kinds:
         raise TypeError(f"an array of {expected}, not one of dtype {data.dtype}")
+    flat_out = None if out is None else _checked_out(out, data, out_dtype)
     if data.dtype.kind == "f" and data.dtype.itemsize not in (4, 8):
         data = _as_float64(data)
-    result, bad = convert(data.reshape(-1), None if mask is None else mask.reshape(-1), errors, *how)
-    result = result.reshape(data.shape)
+    result, bad = convert(data.reshape(-1), None if mask is None else mask.reshape(-1), errors, *how, flat_out)
+    result = out if out is not None else result.reshape(data.shape)
     if bad is None:
         return result
     return np.ma.MaskedArray(result, mask=bad.reshape(data.shape))
 
 
 @overload
-def encode_many(aids: "numpy.ndarray[Any, Any]", errors: Literal["raise"] = "raise") -> "numpy.typing.NDArray[numpy.str_]": ...
+def encode_many(aids: "numpy.ndarray[Any, Any]", errors: Literal["raise"] = "raise", *, out: "Optional[numpy.ndarray[Any, Any]]" = None) -> "numpy.typing.NDArray[numpy.str_]": ...
 @overload
-def encode_many(aids: "numpy.ndarray[Any, Any]", errors: Literal["none"]) -> "numpy.ma.MaskedArray[Any, numpy.dtype[numpy.str_]]": ...
+def encode_many(aids: "numpy.ndarray[Any, Any]", errors: Literal["none"], *, out: "Optional[numpy.ndarray[Any, Any]]" = None) -> "numpy.ma.MaskedArray[Any, numpy.dtype[numpy.str_]]": ...
 @overload
 def encode_many(aids: Iterable[Number], errors: Literal["raise"] = "raise") -> List[str]: ...
 @overload
 def encode_many(aids: Iterable[Number], errors: Literal["none"]) -> List[Optional[str]]: ...
 @overload
 def encode_many(aids: Iterable[Number], errors: str) -> Any: ...
-def encode_many(aids: Iterable[Number], errors: str = "raise") -> Any:
+def encode_many(aids: Iterable[Number], errors: str = "raise", *, out: "Optional[numpy.ndarray[Any, Any]]" = None) -> Any:
     """The BV ids of many AV numbers.
 
     A NumPy array of any shape, 0-dimensional included (of integers of any
@@ -220,6 +244,12 @@ def encode_many(aids: Iterable[Number], errors: str = "raise") -> Any:
     str under the mask) in an array (a numpy.ma.MaskedArray).
     An element of another type (a str, a bool) raises TypeError in both modes.
 
+    out: for an array, a C-contiguous NumPy array of dtype U12 and the
+    input's shape to write the ids into, which is then returned (wrapped in
+    a masked array with errors="none"): a caller converting many arrays
+    reuses it instead of a new array each time. After an error its contents
+    are unspecified.
+
         >>> encode_many([170001, -1, None, 2.0], errors="none")
         ['BV17x411w7KC', None, None, 'BV1xx411c7mD']
         >>> import numpy as np
@@ -234,28 +264,33 @@ def encode_many(aids: Iterable[Number], errors: str = "raise") -> Any:
     """
     array = _as_array(aids)
     if array is not None:
-        return _convert_array(_bvid.encode_array, *array, errors, _NUMBERS)
+        return _convert_array(_bvid.encode_array, *array, errors, _NUMBERS, out=out, out_dtype="U12")
+    if out is not None:
+        raise TypeError("out is for an array of AV numbers, not for " + _described(aids))
     return _bvid.encode_list(aids, errors)
 
 
-def _read_many(texts: Any, errors: str, any_form: bool) -> Any:
+def _read_many(texts: Any, errors: str, any_form: bool, out: Any = None) -> Any:
     array = _as_array(texts)
     if array is not None:
-        return _convert_array(_bvid.decode_array, *array, errors, _IDENTIFIERS if any_form else _BV_IDS, any_form)
+        return _convert_array(_bvid.decode_array, *array, errors, _IDENTIFIERS if any_form else _BV_IDS, any_form,
+                              out=out, out_dtype="int64")
+    if out is not None:
+        raise TypeError("out is for an array of texts, not for " + _described(texts))
     return _bvid.decode_list(texts, errors, any_form)
 
 
 @overload
-def decode_many(bvids: "numpy.ndarray[Any, Any]", errors: Literal["raise"] = "raise") -> "numpy.typing.NDArray[numpy.int64]": ...
+def decode_many(bvids: "numpy.ndarray[Any, Any]", errors: Literal["raise"] = "raise", *, out: "Optional[numpy.ndarray[Any, Any]]" = None) -> "numpy.typing.NDArray[numpy.int64]": ...
 @overload
-def decode_many(bvids: "numpy.ndarray[Any, Any]", errors: Literal["none"]) -> "numpy.ma.MaskedArray[Any, numpy.dtype[numpy.int64]]": ...
+def decode_many(bvids: "numpy.ndarray[Any, Any]", errors: Literal["none"], *, out: "Optional[numpy.ndarray[Any, Any]]" = None) -> "numpy.ma.MaskedArray[Any, numpy.dtype[numpy.int64]]": ...
 @overload
 def decode_many(bvids: Iterable[Optional[str]], errors: Literal["raise"] = "raise") -> List[int]: ...
 @overload
 def decode_many(bvids: Iterable[Optional[str]], errors: Literal["none"]) -> List[Optional[int]]: ...
 @overload
 def decode_many(bvids: Iterable[Optional[str]], errors: str) -> Any: ...
-def decode_many(bvids: Iterable[Optional[str]], errors: str = "raise") -> Any:
+def decode_many(bvids: Iterable[Optional[str]], errors: str = "raise", *, out: "Optional[numpy.ndarray[Any, Any]]" = None) -> Any:
     """The AV numbers of many BV ids, as decode reads them.
 
     A NumPy array of any shape, 0-dimensional included (of str (U), of bytes
@@ -272,13 +307,16 @@ def decode_many(bvids: Iterable[Optional[str]], errors: str = "raise") -> Any:
     mask) in an array (a numpy.ma.MaskedArray).
     An element of another type raises TypeError in both modes.
 
+    out: for an array, a C-contiguous int64 array of the input's shape to
+    write the numbers into, returned as for encode_many.
+
         >>> decode_many(["BV17x411w7KC", "BV1zzzzzzzzz", None], errors="none")
         [170001, None, None]
         >>> import numpy as np
         >>> decode_many(np.array(["BV17x411w7KC", "BV1xx411c7mD"]))
         array([170001,      2])
     """
-    return _read_many(bvids, errors, False)
+    return _read_many(bvids, errors, False, out)
 
 
 @overload

@@ -214,6 +214,20 @@ private:
     ResultList list_;
 };
 
+// The array a caller gave for the results (bvid's Python code has checked
+// its dtype, shape and that it shares no memory with the input): checked
+// again here for what writing into it needs, a one-dimensional writeable
+// C-contiguous array of `size` elements of `item_size` bytes.
+py::array given_array(PyObject* out, std::size_t size, std::size_t item_size) {
+    if (!py::isinstance<py::array>(out)) throw py::type_error("out must be a NumPy array");
+    auto array = py::reinterpret_borrow<py::array>(out);
+    const bool fits = array.ndim() == 1 && static_cast<std::size_t>(array.size()) == size &&
+                      static_cast<std::size_t>(array.itemsize()) == item_size && array.writeable() &&
+                      (array.flags() & py::array::c_style) != 0;
+    if (!fits) throw py::value_error("out must be a writeable contiguous array of the result's dtype and size");
+    return array;
+}
+
 // A new array of `size` U12 elements, uninitialised. NumPy zero-fills a new
 // array of str with calloc, which skips its large-page hint: each 4 KB page
 // of the 48 MB a million ids take is then faulted in one by one, which costs
@@ -227,8 +241,10 @@ py::array new_id_array(std::size_t size) {
 class IdArray {
 public:
     static constexpr bool needs_gil = false;
-    IdArray(std::size_t size, OnError mode)
-        : ids_(new_id_array(size)), chars_(static_cast<char32_t*>(ids_.mutable_data())), bad_(size, mode) {}
+    IdArray(std::size_t size, OnError mode, PyObject* out)
+        : ids_(out == Py_None ? new_id_array(size) : given_array(out, size, bvid::id_length * 4)),
+          chars_(static_cast<char32_t*>(ids_.mutable_data())),
+          bad_(size, mode) {}
     void write(std::size_t first_index, const Aid* numbers, const char* ids, std::size_t count) noexcept {
         for (std::size_t i = 0; i < count; ++i) {
             char32_t* out = chars_ + (first_index + i) * bvid::id_length;
@@ -369,8 +385,11 @@ private:
 class NumberArray {
 public:
     static constexpr bool needs_gil = false;
-    NumberArray(std::size_t size, OnError mode)
-        : numbers_(static_cast<py::ssize_t>(size)), out_(numbers_.mutable_data()), bad_(size, mode) {}
+    NumberArray(std::size_t size, OnError mode, PyObject* out)
+        : numbers_(out == Py_None ? py::array_t<std::int64_t>(static_cast<py::ssize_t>(size))
+                                  : py::array_t<std::int64_t>(given_array(out, size, sizeof(std::int64_t)))),
+          out_(numbers_.mutable_data()),
+          bad_(size, mode) {}
     void write(std::size_t first_index, const std::uint64_t* numbers, const std::uint8_t* decoded,
                std::size_t count) noexcept {
         for (std::size_t i = 0; i < count; ++i) {
@@ -530,17 +549,17 @@ py::list decode_list(PyObject* texts, OnError mode, Reading reading) {
     return sink.finish();
 }
 
-py::tuple encode_array(PyObject* aids, PyObject* mask, OnError mode) {
+py::tuple encode_array(PyObject* aids, PyObject* mask, OnError mode, PyObject* out) {
     const std::size_t size = array_size(aids);
-    IdArray sink(size, mode);
+    IdArray sink(size, mode, out);
     if (mask == Py_None && encode_in_bulk(aids, sink, mode)) return sink.finish();
     encode_from(aids, sink, Mask(mask), mode, size);
     return sink.finish();
 }
 
-py::tuple decode_array(PyObject* texts, PyObject* mask, OnError mode, Reading reading) {
+py::tuple decode_array(PyObject* texts, PyObject* mask, OnError mode, Reading reading, PyObject* out) {
     const std::size_t size = array_size(texts);
-    NumberArray sink(size, mode);
+    NumberArray sink(size, mode, out);
     if (mask == Py_None && reading == Reading::bv_id && decode_in_bulk(texts, sink, mode)) return sink.finish();
     decode_from(texts, sink, Mask(mask), mode, reading, size);
     return sink.finish();

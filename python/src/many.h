@@ -29,11 +29,13 @@ enum class OnError { raise, none };
 // objects), as a NumPy array of str (U12) of the same length, and with
 // OnError::none a bool array that is true for each bad element (with an
 // empty str). mask: a contiguous bool array, true for missing elements, or None.
-[[nodiscard]] py::tuple encode_array(PyObject* aids, PyObject* mask, OnError mode);
+// out: None, or the array to write the ids into (U12, of the same length,
+// contiguous, sharing no memory with aids), which is then the one returned.
+[[nodiscard]] py::tuple encode_array(PyObject* aids, PyObject* mask, OnError mode, PyObject* out);
 
 // The AV numbers of a one-dimensional array of str (U), bytes (S) or
 // objects, as an int64 array, and a bool array as for encode_array (0 for a
-// bad element).
-[[nodiscard]] py::tuple decode_array(PyObject* texts, PyObject* mask, OnError mode, Reading reading);
+// bad element). out: None, or an int64 array to write into, as for encode_array.
+[[nodiscard]] py::tuple decode_array(PyObject* texts, PyObject* mask, OnError mode, Reading reading, PyObject* out);
 
 }  // namespace bvid_python

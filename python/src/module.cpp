@@ -56,11 +56,13 @@ PYBIND11_MODULE(_bvid, m) {
     m.def("decode_list", state_readied(+[](py::handle texts, py::handle errors, bool any_form) {
               return bvid_python::decode_list(texts.ptr(), mode_of(errors), reading_of(any_form));
           }));
-    m.def("encode_array", state_readied(+[](py::handle aids, py::handle mask, py::handle errors) {
-              return bvid_python::encode_array(aids.ptr(), mask.ptr(), mode_of(errors));
+    m.def("encode_array", state_readied(+[](py::handle aids, py::handle mask, py::handle errors, py::handle out) {
+              return bvid_python::encode_array(aids.ptr(), mask.ptr(), mode_of(errors), out.ptr());
           }));
-    m.def("decode_array", state_readied(+[](py::handle texts, py::handle mask, py::handle errors, bool any_form) {
-              return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form));
+    m.def("decode_array",
+          state_readied(+[](py::handle texts, py::handle mask, py::handle errors, bool any_form, py::handle out) {
+              return bvid_python::decode_array(texts.ptr(), mask.ptr(), mode_of(errors), reading_of(any_form),
+                                               out.ptr());
           }));
     m.def("convert_line", state_readied(+[](py::handle text, py::handle to, bool blank_allowed) {
               return bvid_python::convert_line(text.ptr(), to.ptr(), blank_allowed);

@@ -110,6 +110,8 @@ j: list[bvid.FoundId] = bvid.find_all('av10')
 k: int = j[0].start + j[0].aid
 form: str = j[0].form
 l: str = bvid.implementation()
+g = bvid.encode_many(np.arange(3), out=np.empty(3, dtype='U12'))
+p: npt.NDArray[np.int64] = bvid.decode_many(np.array(['x']), out=np.empty(1, dtype=np.int64))
 m: list[bvid.Implementation] = bvid.implementations()
 n: bool = m[0].available and m[0].name == m[0].description
 wrong: int = bvid.encode(1)  # refused
@@ -118,6 +120,7 @@ a = bvid.encode(1.0)  # refused
 j = bvid.find_all(b'av10')  # refused
 k = j[0].form  # refused
 n = bvid.implementations()[0].name  # refused
+c = bvid.encode_many([1], out=np.empty(1, dtype='U12'))  # refused
 """
 
 
