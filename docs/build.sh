@@ -27,7 +27,7 @@ scripts/install-deps.sh python3-sphinx python3-myst-parser python3-breathe doxyg
 # sees Debian's packages; built again only when its sources changed.
 venv=$PWD/$out/venv
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv --system-site-packages "$venv"
-stamp=$(git ls-files -co --exclude-standard -- python bvid setup.py pyproject.toml MANIFEST.in | LC_ALL=C sort |
+stamp=$(git ls-files -co --exclude-standard -- python bvid setup.py pyproject.toml MANIFEST.in CMakeLists.txt cmake | LC_ALL=C sort |
   while IFS= read -r file; do [ ! -f "$file" ] || cat -- "$file"; done | sha256sum | cut -c1-16)
 if [ "$(cat "$venv/bvid-sources" 2>/dev/null)" != "$stamp" ]; then
   "$venv/bin/pip" install --quiet --no-build-isolation --no-deps --no-cache-dir --force-reinstall . >&2
