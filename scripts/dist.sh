@@ -37,7 +37,8 @@ mkdir -p "$stage"
 for file in abtrans.exe bvconv.exe bvid_sqlite.dll; do
   x86_64-w64-mingw32-strip -o "$stage/$file" "$windows_build/$file"
 done
-sed -e "s/VERSION/$version/" -e 's/$/\r/' scripts/dist/README-windows.txt >"$stage/README.txt"
+# README.txt is the docs' page on the zip, the version in place of VERSION.
+sed -e "s/VERSION/$version/g" -e "1s/^# bvid /bvid $version /" -e 's/$/\r/' docs/windows.md >"$stage/README.txt"
 cp LICENSE "$stage/LICENSE"
 mandoc -man -Thtml "$windows_build/tools/bvconv/bvconv.1" >"$stage/bvconv.html"
 (cd "$work/zip" && TZ=UTC zip -q -X -r "$dist/$name.zip" "$name")
