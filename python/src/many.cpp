@@ -326,7 +326,8 @@ void encode_from(PyObject* aids, Sink& sink, const Mask& mask, OnError mode, std
 class ItemTexts {
 public:
     static constexpr bool needs_gil = true;
-    explicit ItemTexts(PyObject* iterable) : items_(iterable) {}
+    ItemTexts(PyObject* iterable, Reading reading)
+        : items_(iterable), expected_(reading == Reading::bv_id ? "a BV id" : "an identifier") {}
 
     std::size_t read(Texts& texts, std::size_t room, std::size_t first_index) {
         texts.clear();
@@ -338,8 +339,8 @@ public:
             } else if (is_missing(item.ptr())) {
                 texts.add_missing();
             } else {
-                type_failure_ = element_prefix(first_index + texts.size()) + "a str expected for a BV id, not " +
-                                type_name(item.ptr());
+                type_failure_ = element_prefix(first_index + texts.size()) + "a str expected for " + expected_ +
+                                ", not " + type_name(item.ptr());
             }
         }
         return texts.size();
@@ -350,6 +351,7 @@ public:
 
 private:
     Items items_;
+    const char* expected_;
     std::optional<std::string> type_failure_;
 };
 
@@ -458,7 +460,7 @@ void decode_from(PyObject* texts, Sink& sink, const Mask& mask, OnError mode, Re
         BufferTexts source(std::move(reader));
         decode_all(source, sink, mask, mode, reading, source.size());
     } else {
-        ItemTexts source(texts);
+        ItemTexts source(texts, reading);
         decode_all(source, sink, mask, mode, reading, expected);
     }
 }
@@ -544,7 +546,7 @@ py::list decode_list(PyObject* texts, OnError mode, Reading reading) {
     reject_single_str(texts, reading == Reading::bv_id ? "BV ids" : "identifiers");
     const std::size_t expected = reserved_items(texts);
     NumberList sink(expected);
-    ItemTexts source(texts);
+    ItemTexts source(texts, reading);
     decode_all(source, sink, Mask(Py_None), mode, reading, expected);
     return sink.finish();
 }

@@ -159,6 +159,11 @@ def test_decode_many_refuses_elements_that_are_not_strs():
         bvid.decode_many(["x", 170001])
 
 
+def test_parse_many_names_what_it_reads_in_a_type_error():
+    with pytest.raises(TypeError, match=r"^element 1: a str expected for an identifier, not bytes$"):
+        bvid.parse_many(["av170001", b"av170001"])
+
+
 def test_a_single_str_is_not_taken_for_many():
     with pytest.raises(TypeError, match="not a single str"):
         bvid.decode_many("BV17x411w7KC")
