@@ -84,3 +84,5 @@ echo "== bvconv_man_page_examples, under qemu"
 bash tests/bvconv/man_page_examples_test.sh "$build/tools/bvconv/bvconv.1" "$build/emulated/bvconv" || [ $? -eq 77 ]
 echo "== bvconv_implementations_agree, under qemu"
 bash tests/bvconv/implementations_test.sh "$build/emulated/bvconv" "$build/emulated/make_bench_input"
+echo "== the conformance table on bvconv, under qemu"
+python3 tests/conformance/bvconv_conformance.py "$build/emulated/bvconv"
