@@ -3,14 +3,20 @@ import { readFileSync } from 'node:fs';
 
 const tests = new URL('../../../tests/', import.meta.url);
 
+// The lines of a file of tests/data/ as { line, content }, its line number
+// counted from 1; blank lines and comments left out.
+function dataLines(name) {
+  return readFileSync(new URL(`data/${name}`, tests), 'utf8').split('\n')
+    .map((content, index) => ({ line: index + 1, content }))
+    .filter(({ content }) => content !== '' && !content.startsWith('#'));
+}
+
 /** [AV number, BV id] for every pair in tests/data/known_pairs.tsv. */
 export function knownPairs() {
-  return readFileSync(new URL('data/known_pairs.tsv', tests), 'utf8').split('\n')
-    .filter((line) => line !== '' && !line.startsWith('#'))
-    .map((line) => {
-      const [av, id] = line.split('\t');
-      return [Number(av), id];
-    });
+  return dataLines('known_pairs.tsv').map(({ content }) => {
+    const [av, id] = content.split('\t');
+    return [Number(av), id];
+  });
 }
 
 // ignoreBOM: a U+FEFF is a character like any other, not a mark to drop.
@@ -69,18 +75,13 @@ export function textOfBytes(bytes) {
  * { line, to, text, result } with text and result as textOfBytes gives them.
  */
 export function textCases() {
-  const lines = readFileSync(new URL('data/text_cases.tsv', tests), 'utf8').split('\n');
-  const cases = [];
-  lines.forEach((content, index) => {
-    if (content === '' || content.startsWith('#')) return;
-    const line = index + 1;
+  return dataLines('text_cases.tsv').map(({ line, content }) => {
     const cells = content.split('\t');
     if (cells.length !== 7 || !['other', 'bv', 'av'].includes(cells[0])) throw new Error(`text_cases.tsv line ${line}: malformed`);
     const text = textOfBytes(cellBytes(cells[1], line));
     const result = cells[2] === '~' ? text : textOfBytes(cellBytes(cells[2], line));
-    cases.push({ line, to: cells[0] === 'other' ? undefined : cells[0], text, result });
+    return { line, to: cells[0] === 'other' ? undefined : cells[0], text, result };
   });
-  return cases;
 }
 
 /**
@@ -89,14 +90,10 @@ export function textCases() {
  * an id ("av" or "bv" and its AV number), { line, text, problem } otherwise.
  */
 export function linkCases() {
-  const lines = readFileSync(new URL('data/link_cases.tsv', tests), 'utf8').split('\n');
-  const cases = [];
-  lines.forEach((content, index) => {
-    if (content === '' || content.startsWith('#')) return;
+  return dataLines('link_cases.tsv').map(({ line, content }) => {
     const [text, answer, ...rest] = content.split('\t');
     const [form, aid] = answer?.split(' ') ?? [];
-    if (rest.length > 0 || answer === undefined) throw new Error(`link_cases.tsv line ${index + 1}: malformed`);
-    cases.push(aid === undefined ? { line: index + 1, text, problem: answer } : { line: index + 1, text, form, aid: Number(aid) });
+    if (rest.length > 0 || answer === undefined) throw new Error(`link_cases.tsv line ${line}: malformed`);
+    return aid === undefined ? { line, text, problem: answer } : { line, text, form, aid: Number(aid) };
   });
-  return cases;
 }
