@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,28 +75,35 @@ private:
     std::string screen_;
 };
 
-TEST(Terminal, PromptsAreShownBeforeEachWait) {
+// One step of a dialogue: what the screen ends with once the program waits,
+// and the line then typed.
+struct Step {
+    std::string shown;
+    std::string typed;
+};
+
+// Each prompt is on the screen before the program waits for its answer, and
+// the dialogue ends with success.
+void expect_dialogue(const std::vector<Step>& steps) {
     Terminal terminal;
     ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.shows_at_end("请输入番号：")) << terminal.screen();
-    terminal.type("BV17x411w7KC\n");
-    ASSERT_TRUE(terminal.shows_at_end("是否显示输出过程：（Y/N）")) << terminal.screen();
-    terminal.type("n\n");
-    ASSERT_TRUE(terminal.shows_at_end("AV170001\n请输入任意内容后按回车键...\n")) << terminal.screen();
-    terminal.type("x\n");
+    for (const Step& step : steps) {
+        ASSERT_TRUE(terminal.shows_at_end(step.shown)) << terminal.screen();
+        terminal.type(step.typed);
+    }
     EXPECT_EQ(terminal.exit_status(), 0);
 }
 
+TEST(Terminal, PromptsAreShownBeforeEachWait) {
+    expect_dialogue({{"请输入番号：", "BV17x411w7KC\n"},
+                     {"是否显示输出过程：（Y/N）", "n\n"},
+                     {"AV170001\n请输入任意内容后按回车键...\n", "x\n"}});
+}
+
 TEST(Terminal, ScreenPromptIsShownBeforeTheWait) {
-    Terminal terminal;
-    ASSERT_TRUE(terminal.started());
-    ASSERT_TRUE(terminal.shows_at_end("请输入番号：")) << terminal.screen();
-    terminal.type("aboutme\n");
-    ASSERT_TRUE(terminal.shows_at_end("-------------------------------\n请输入番号：")) << terminal.screen();
-    terminal.type("x\n");
-    ASSERT_TRUE(terminal.shows_at_end("请输入任意内容后按回车键...\n")) << terminal.screen();
-    terminal.type("x\n");
-    EXPECT_EQ(terminal.exit_status(), 0);
+    expect_dialogue({{"请输入番号：", "aboutme\n"},
+                     {"-------------------------------\n请输入番号：", "x\n"},
+                     {"请输入任意内容后按回车键...\n", "x\n"}});
 }
 
 }  // namespace

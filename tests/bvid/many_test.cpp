@@ -111,6 +111,23 @@ void expect_same(const Decoded& got, const Decoded& expected, const std::string&
     EXPECT_TRUE(got.untouched_past_end) << where;
 }
 
+// The many-a-call function against the one-at-a-time one on one input, with
+// the array of flags and without it (where nothing can be flagged, the rest
+// must still be as with flags).
+template <typename Input, typename Result>
+void expect_many_as_each(Result (*many)(const Input&, bool), Result (*each)(const Input&), const Input& input,
+                         const std::string& where) {
+    const Result expected = each(input);
+    expect_same(many(input, true), expected, where);
+    Result without_flags = many(input, false);
+    without_flags.bad = expected.bad;
+    expect_same(without_flags, expected, where + ", no flags");
+}
+
+std::string count_and_place(std::size_t count, std::size_t at) {
+    return "count " + std::to_string(count) + ", at " + std::to_string(at);
+}
+
 std::uint64_t random_av(std::mt19937_64& random) { return (random() & bvid::max_av) >> (random() % 51); }
 
 class Many : public each_implementation::OnEach {};
@@ -163,12 +180,7 @@ TEST_P(Many, NumbersAboveTheLargestAreFlaggedWherever) {
             for (auto& av : avs) av = random_av(random);
             avs[at] = too_large[at % 4];
             if (at + 3 < count && at % 2 == 0) avs[at + 3] = bvid::max_av + 1 + random() % 1000;
-            const std::string where = "count " + std::to_string(count) + ", at " + std::to_string(at);
-            const Encoded expected = encode_each(avs);
-            expect_same(encode_many(avs), expected, where);
-            Encoded without_flags = encode_many(avs, false);
-            without_flags.bad = expected.bad;
-            expect_same(without_flags, expected, where + ", no flags");
+            expect_many_as_each(encode_many, encode_each, avs, count_and_place(count, at));
         }
     }
 }
@@ -193,12 +205,7 @@ TEST_P(Many, TextsNearIdsAreReadAsDecodeReadsThem) {
                 ids.append(id.data(), id_length);
             }
             ids.replace(at * id_length, id_length, near[(count + at) % std::size(near)].substr(0, id_length));
-            const std::string where = "count " + std::to_string(count) + ", at " + std::to_string(at);
-            const Decoded expected = decode_each(ids);
-            expect_same(decode_many(ids), expected, where);
-            Decoded without_flags = decode_many(ids, false);
-            without_flags.bad = expected.bad;
-            expect_same(without_flags, expected, where + ", no flags");
+            expect_many_as_each(decode_many, decode_each, ids, count_and_place(count, at));
         }
     }
     // Random bytes from those that matter, mostly not ids.
