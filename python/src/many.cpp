@@ -157,6 +157,25 @@ private:
     bool* flags_ = nullptr;
 };
 
+// The elements of a buffer as its reader gives them (needs no GIL): the
+// numbers of a NumberBufferReader, the texts of a StrBufferReader. Every
+// element has the right type.
+template <typename Reader>
+class BufferElements {
+public:
+    static constexpr bool needs_gil = false;
+    explicit BufferElements(std::unique_ptr<Reader> reader) : reader_(std::move(reader)) {}
+    [[nodiscard]] std::size_t size() const noexcept { return reader_->size(); }
+    template <typename Out>
+    std::size_t read(Out&& out, std::size_t room, std::size_t) noexcept(noexcept(reader_->read(out, room))) {
+        return reader_->read(out, room);
+    }
+    void raise_type_failure() const noexcept {}
+
+private:
+    std::unique_ptr<Reader> reader_;
+};
+
 // ---- Encoding ----------------------------------------------------------
 
 // The numbers of an iterable's items (needs the GIL). With OnError::raise it
@@ -184,18 +203,6 @@ public:
 private:
     Items items_;
     OnError mode_;
-};
-
-// The numbers of a buffer (needs no GIL).
-class BufferAids {
-public:
-    static constexpr bool needs_gil = false;
-    explicit BufferAids(std::unique_ptr<NumberBufferReader> reader) : reader_(std::move(reader)) {}
-    [[nodiscard]] std::size_t size() const noexcept { return reader_->size(); }
-    std::size_t read(Aid* out, std::size_t room, std::size_t) noexcept { return reader_->read(out, room); }
-
-private:
-    std::unique_ptr<NumberBufferReader> reader_;
 };
 
 // The ids handed back as a list of str (None for a bad number).
@@ -311,7 +318,7 @@ void encode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, std:
 template <typename Sink>
 void encode_from(PyObject* aids, Sink& sink, const Mask& mask, OnError mode, std::size_t expected) {
     if (std::unique_ptr<NumberBufferReader> reader = NumberBufferReader::open(aids)) {
-        BufferAids source(std::move(reader));
+        BufferElements<NumberBufferReader> source(std::move(reader));
         encode_all(source, sink, mask, mode, source.size());
     } else {
         ItemAids source(aids, mode);
@@ -353,19 +360,6 @@ private:
     Items items_;
     const char* expected_;
     std::optional<std::string> type_failure_;
-};
-
-// The texts of a NumPy array of str or bytes (needs no GIL).
-class BufferTexts {
-public:
-    static constexpr bool needs_gil = false;
-    explicit BufferTexts(std::unique_ptr<StrBufferReader> reader) : reader_(std::move(reader)) {}
-    [[nodiscard]] std::size_t size() const noexcept { return reader_->size(); }
-    std::size_t read(Texts& texts, std::size_t room, std::size_t) { return reader_->read(texts, room); }
-    void raise_type_failure() const noexcept {}
-
-private:
-    std::unique_ptr<StrBufferReader> reader_;
 };
 
 // The numbers handed back as a list of int (None for a bad text).
@@ -457,7 +451,7 @@ void decode_all(Source& source, Sink& sink, const Mask& mask, OnError mode, Read
 template <typename Sink>
 void decode_from(PyObject* texts, Sink& sink, const Mask& mask, OnError mode, Reading reading, std::size_t expected) {
     if (std::unique_ptr<StrBufferReader> reader = StrBufferReader::open(texts)) {
-        BufferTexts source(std::move(reader));
+        BufferElements<StrBufferReader> source(std::move(reader));
         decode_all(source, sink, mask, mode, reading, source.size());
     } else {
         ItemTexts source(texts, reading);

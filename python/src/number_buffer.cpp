@@ -58,15 +58,6 @@ void read_numbers(const char* at, Py_ssize_t stride, bool swapped, Aid* out, std
     }
 }
 
-template <typename Signed, typename Unsigned>
-void read_numbers(bool is_signed, const char* at, Py_ssize_t stride, bool swapped, Aid* out,
-                  std::size_t count) noexcept {
-    if (is_signed)
-        read_numbers<Signed>(at, stride, swapped, out, count);
-    else
-        read_numbers<Unsigned>(at, stride, swapped, out, count);
-}
-
 template <typename Integer>
 void read_wrapped(const char* at, Py_ssize_t stride, bool swapped, std::uint64_t* out, std::size_t count) noexcept {
     for (std::size_t i = 0; i < count; ++i, at += stride) {
@@ -79,13 +70,33 @@ void read_wrapped(const char* at, Py_ssize_t stride, bool swapped, std::uint64_t
     }
 }
 
-template <typename Signed, typename Unsigned>
-void read_wrapped(bool is_signed, const char* at, Py_ssize_t stride, bool swapped, std::uint64_t* out,
-                  std::size_t count) noexcept {
+// Calls read with std::type_identity of Signed or Unsigned.
+template <typename Signed, typename Unsigned, typename Read>
+void read_as(bool is_signed, Read& read) noexcept {
     if (is_signed)
-        read_wrapped<Signed>(at, stride, swapped, out, count);
+        read(std::type_identity<Signed>{});
     else
-        read_wrapped<Unsigned>(at, stride, swapped, out, count);
+        read(std::type_identity<Unsigned>{});
+}
+
+// Calls read with std::type_identity of the integer type of the buffer's
+// item size (1, 2, 4, otherwise 8 bytes) and signedness.
+template <typename Read>
+void read_as_integers(std::size_t item_size, bool is_signed, Read read) noexcept {
+    switch (item_size) {
+        case 1:
+            read_as<std::int8_t, std::uint8_t>(is_signed, read);
+            break;
+        case 2:
+            read_as<std::int16_t, std::uint16_t>(is_signed, read);
+            break;
+        case 4:
+            read_as<std::int32_t, std::uint32_t>(is_signed, read);
+            break;
+        default:
+            read_as<std::int64_t, std::uint64_t>(is_signed, read);
+            break;
+    }
 }
 
 }  // namespace
@@ -108,26 +119,14 @@ std::unique_ptr<NumberBufferReader> NumberBufferReader::open(PyObject* object) {
 std::size_t NumberBufferReader::read(Aid* out, std::size_t room) noexcept {
     const auto [at, stride, count] = buffer_->next(room);
     const bool swapped = buffer_->swapped();
-    switch (buffer_->item_size()) {
-        case 1:
-            read_numbers<std::int8_t, std::uint8_t>(is_signed_, at, stride, false, out, count);
-            break;
-        case 2:
-            read_numbers<std::int16_t, std::uint16_t>(is_signed_, at, stride, swapped, out, count);
-            break;
-        case 4:
-            if (is_float_)
-                read_numbers<float>(at, stride, swapped, out, count);
-            else
-                read_numbers<std::int32_t, std::uint32_t>(is_signed_, at, stride, swapped, out, count);
-            break;
-        default:
-            if (is_float_)
-                read_numbers<double>(at, stride, swapped, out, count);
-            else
-                read_numbers<std::int64_t, std::uint64_t>(is_signed_, at, stride, swapped, out, count);
-            break;
-    }
+    if (is_float_ && buffer_->item_size() == 4)
+        read_numbers<float>(at, stride, swapped, out, count);
+    else if (is_float_)
+        read_numbers<double>(at, stride, swapped, out, count);
+    else
+        read_as_integers(buffer_->item_size(), is_signed_, [&]<typename Integer>(std::type_identity<Integer>) {
+            read_numbers<Integer>(at, stride, swapped, out, count);
+        });
     return count;
 }
 
@@ -138,20 +137,9 @@ NumberBufferReader::Integers NumberBufferReader::read_integers(std::uint64_t* sc
                           stride == static_cast<Py_ssize_t>(sizeof(std::uint64_t)) &&
                           reinterpret_cast<std::uintptr_t>(at) % alignof(std::uint64_t) == 0;
     if (in_place) return {reinterpret_cast<const std::uint64_t*>(at), count};
-    switch (buffer_->item_size()) {
-        case 1:
-            read_wrapped<std::int8_t, std::uint8_t>(is_signed_, at, stride, false, scratch, count);
-            break;
-        case 2:
-            read_wrapped<std::int16_t, std::uint16_t>(is_signed_, at, stride, swapped, scratch, count);
-            break;
-        case 4:
-            read_wrapped<std::int32_t, std::uint32_t>(is_signed_, at, stride, swapped, scratch, count);
-            break;
-        default:
-            read_wrapped<std::int64_t, std::uint64_t>(is_signed_, at, stride, swapped, scratch, count);
-            break;
-    }
+    read_as_integers(buffer_->item_size(), is_signed_, [&]<typename Integer>(std::type_identity<Integer>) {
+        read_wrapped<Integer>(at, stride, swapped, scratch, count);
+    });
     return {scratch, count};
 }
 
