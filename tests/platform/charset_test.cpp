@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -58,13 +59,12 @@ TEST(Charset, LocaleNamesGiveTheCharsetAfterTheDotWithoutModifier) {
 }
 
 TEST(Charset, CodePages) {
-    EXPECT_EQ(platform::charset_of_code_page(65001), Charset::utf8);
-    EXPECT_EQ(platform::charset_of_code_page(936), Charset::gbk);
-    EXPECT_EQ(platform::charset_of_code_page(950), Charset::big5);
-    EXPECT_EQ(platform::charset_of_code_page(932), Charset::shift_jis);
-    EXPECT_EQ(platform::charset_of_code_page(949), Charset::uhc);
-    EXPECT_EQ(platform::charset_of_code_page(1252), std::nullopt);
-    EXPECT_EQ(platform::charset_of_code_page(437), std::nullopt);
+    const std::pair<unsigned, std::optional<Charset>> code_pages[] = {
+        {65001, Charset::utf8}, {936, Charset::gbk},  {950, Charset::big5}, {932, Charset::shift_jis},
+        {949, Charset::uhc},    {1252, std::nullopt}, {437, std::nullopt},
+    };
+    for (const auto& [code_page, charset] : code_pages)
+        EXPECT_EQ(platform::charset_of_code_page(code_page), charset) << code_page;
 }
 
 // Sets the three variables for the test's lifetime and restores them after.
