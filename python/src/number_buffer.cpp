@@ -119,14 +119,17 @@ std::unique_ptr<NumberBufferReader> NumberBufferReader::open(PyObject* object) {
 std::size_t NumberBufferReader::read(Aid* out, std::size_t room) noexcept {
     const auto [at, stride, count] = buffer_->next(room);
     const bool swapped = buffer_->swapped();
-    if (is_float_ && buffer_->item_size() == 4)
+    if (is_float_ && buffer_->item_size() == 4) {
         read_numbers<float>(at, stride, swapped, out, count);
-    else if (is_float_)
+    } else if (is_float_) {
         read_numbers<double>(at, stride, swapped, out, count);
-    else
-        read_as_integers(buffer_->item_size(), is_signed_, [&]<typename Integer>(std::type_identity<Integer>) {
-            read_numbers<Integer>(at, stride, swapped, out, count);
-        });
+    } else {
+        // The bindings are captured by copy: clang 14 captures none by reference.
+        read_as_integers(buffer_->item_size(), is_signed_,
+                         [&, at = at, stride = stride, count = count]<typename Integer>(std::type_identity<Integer>) {
+                             read_numbers<Integer>(at, stride, swapped, out, count);
+                         });
+    }
     return count;
 }
 
@@ -137,9 +140,11 @@ NumberBufferReader::Integers NumberBufferReader::read_integers(std::uint64_t* sc
                           stride == static_cast<Py_ssize_t>(sizeof(std::uint64_t)) &&
                           reinterpret_cast<std::uintptr_t>(at) % alignof(std::uint64_t) == 0;
     if (in_place) return {reinterpret_cast<const std::uint64_t*>(at), count};
-    read_as_integers(buffer_->item_size(), is_signed_, [&]<typename Integer>(std::type_identity<Integer>) {
-        read_wrapped<Integer>(at, stride, swapped, scratch, count);
-    });
+    // The bindings are captured by copy, as in read.
+    read_as_integers(buffer_->item_size(), is_signed_,
+                     [&, at = at, stride = stride, count = count]<typename Integer>(std::type_identity<Integer>) {
+                         read_wrapped<Integer>(at, stride, swapped, scratch, count);
+                     });
     return {scratch, count};
 }
 
