@@ -66,6 +66,15 @@ left_out=(
   # aarch64 library in LD_PRELOAD on to native programs, which complain.
   'bvconv/InPlace\.AFileChangedWhileItIsRewrittenIsLeftAsItIs'
 )
+# The tests that run bvconv as another user (nobody, through setpriv, when
+# run as root): qemu opens the program by its path as that user, which a
+# checkout inside a folder only its owner may enter (mktemp -d, a home of
+# mode 700) does not allow; there they are left out, and said so.
+if [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null &&
+    ! setpriv --reuid=65534 --regid=65534 --clear-groups "$build/emulated/bvconv" --version >/dev/null 2>&1; then
+  left_out+=('bvconv/TextFiles\.AnUnreadableFileIsNamedAndTheOthersAreDone'
+             'bvconv/InPlace\.(AFolderItCannotWriteInLeavesTheFile|AnOwnerThatCannotBeKeptIsNamed)')
+fi
 # The exhaustive line checks (every number and id below 2^28 as a line) run
 # after the rest, on neon alone: on each implementation they take one to two
 # minutes of CPU under qemu, and the portable one, the same C++ on every
