@@ -51,7 +51,8 @@ x86_64-w64-mingw32-objdump -p "$app/bvid_sqlite.dll" | grep -c 'sqlite3_bvidsqli
 
 wine=/usr/lib/wine/wine64
 [ -x "$wine" ] || wine=$(command -v wine64 || command -v wine)
-export WINEDEBUG=-all WINEPREFIX=$work/wine
+export WINEDEBUG=-all WINEPREFIX=$work/wine WINE=$wine WINE_RUN_LOG=$work/wine-repeated-runs
+run_exe=$source_dir/scripts/wine-run.sh
 "$wine" wineboot --init >/dev/null 2>&1 || true
 # Wine takes the ANSI and OEM code pages from the Unix locale (LC_ALL): zh_CN gives
 # 936, hi_IN (a locale without an ANSI code page) 65001. The two locales are
@@ -62,12 +63,12 @@ for locale in zh_CN hi_IN zh_TW ja_JP ko_KR en_US; do
   localedef -i $locale -f UTF-8 "$LOCPATH/$locale.UTF-8" 2>/dev/null || true
 done
 code_page() {  # the ANSI code page Wine gives programs under LC_ALL=$1
-  LC_ALL=$1 "$wine" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
+  LC_ALL=$1 "$run_exe" reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' /v ACP 2>/dev/null |
     tr -d '\r' | awk '$1 == "ACP" { print $3 }'
 }
 [ "$(code_page zh_CN.UTF-8)" = 936 ] || fail "Wine under zh_CN.UTF-8 does not give code page 936"
 [ "$(code_page hi_IN.UTF-8)" = 65001 ] || fail "Wine under hi_IN.UTF-8 does not give code page 65001"
-bvconv() { (cd "$app" && "$wine" bvconv.exe "$@"); }
+bvconv() { (cd "$app" && "$run_exe" bvconv.exe "$@"); }
 
 # Line mode: every known pair both ways, CRLF in and out.
 known_pairs | awk -F'\t' '{ printf "%s\r\nBV%s\r\n", $1, substr($2, 3) }' >"$work/lines.in"
@@ -142,7 +143,7 @@ if [ -n "$transcript_test" ]; then
   for lang_and_filter in "hi_IN.UTF-8 *" "zh_CN.UTF-8 *trace_on:*screen_about:*crlf_input:*error_chinese_token"; do
     lang=${lang_and_filter%% *}
     # The runner sets LC_ALL for its console; env sets it again for Wine.
-    ABTRANS_COMMAND="env LC_ALL=$lang $wine $app/abtrans.exe" ABTRANS_LINE_END=crlf ABTRANS_CONSOLES=gbk \
+    ABTRANS_COMMAND="env LC_ALL=$lang $run_exe $app/abtrans.exe" ABTRANS_LINE_END=crlf ABTRANS_CONSOLES=gbk \
       "$transcript_test" --gtest_brief=1 --gtest_filter="Fixtures/Transcript.${lang_and_filter#* }" \
       >"$work/transcripts.log" 2>&1 || { fail "abtrans.exe transcripts under $lang"; tail -n 20 "$work/transcripts.log"; }
   done
@@ -282,6 +283,7 @@ if grep -rlq --include='*.html' -e '<script[^>]*src="https\?://' -e '<link[^>]*h
   fail "the documentation loads from the network"
 fi
 
+[ ! -s "$WINE_RUN_LOG" ] || echo "Wine's loader failed at exit in $(wc -l <"$WINE_RUN_LOG") run(s), each made again"
 if [ "$failures" -ne 0 ]; then
   echo "$failures artefact checks failed"
   exit 1
