@@ -32,7 +32,8 @@
 # The files live in memory (/dev/shm) where there is such a folder, so that
 # the kernel's write-back of earlier runs does not land in later ones;
 # BENCH_DIR=folder puts them elsewhere (a disk, to include its cost).
-# IMPLEMENTATIONS="avx512 fallback" times only those.
+# IMPLEMENTATIONS="avx512 fallback" times only those; INPUTS="ids text" only
+# those inputs.
 #
 # Usage: bench/bvconv/throughput.sh [BUILD_DIR] [ROUNDS]
 # (defaults: build, 21; a relative BUILD_DIR is taken from the repository).
@@ -82,7 +83,9 @@ options_of() {
   esac
 }
 
-for input in numbers ids text sparse gbk; do
+inputs=${INPUTS:-numbers ids text sparse gbk}
+echo "$inputs" >"$work/inputs"
+for input in $inputs; do
   in=$work/$input.in
   out=$work/$input.out
   commands=("dd bs=128k status=none if='$in' of='$out'")
@@ -133,6 +136,8 @@ import json, os, re, statistics, sys
 work, rounds = sys.argv[1], int(sys.argv[2])
 with open(f"{work}/implementations") as f:
     implementations = f.read().split()
+with open(f"{work}/inputs") as f:
+    inputs = f.read().split()
 goals = {("numbers", "avx512"): 1.5, ("ids", "avx512"): 1.5, ("numbers", "avx2"): 1.8, ("ids", "avx2"): 1.8,
          ("text", "avx512"): 1.5, ("text", "avx2"): 1.5, ("gbk", "avx512"): 1.5, ("gbk", "avx2"): 1.5}
 
@@ -142,7 +147,7 @@ def spread(values, unit, scale):
 
 print(f"{'input':<8} {'size':>6} {'implementation':<14} {'dd ms (min-max)':>20} {'bvconv ms (min-max)':>22} "
       f"{'bvconv/dd (min-max)':>21} {'goal':>5} {'CPU bvconv/dd':>20} {'bvconv peak':>12}")
-for name in ("numbers", "ids", "text", "sparse", "gbk"):
+for name in inputs:
     dd, bv = [], {implementation: [] for implementation in implementations}
     dd_cpu, bv_cpu = [], {implementation: [] for implementation in implementations}
     for r in range(1, rounds + 1):

@@ -151,6 +151,51 @@ TEST(WriteFailures, EveryKindOfOutputReportsIt) {
     }
 }
 
+// Into a regular file, output that outgrows a block is written by a thread
+// of its own: the file gets every byte a pipe gets, in order. Where the file
+// may grow only so far (ulimit -f, with SIGXFSZ ignored as a careful caller
+// does), it holds exactly the output's first bytes up to the limit, the
+// failure is said once, and the status is 1; in every mode.
+TEST(WriteFailures, AFileGetsWhatAPipeGetsUpToItsLimit) {
+    std::string input;
+    for (unsigned long long n = 170001; input.size() < (std::size_t{3} << 20); n += 7919)
+        input += (n % 3 == 0 ? "AV" : "av") + std::to_string(n) + "\n";
+    constexpr long limit = 1000003;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--text"}, std::vector<std::string>{"--extract"},
+          std::vector<std::string>{"--field=1"}}) {
+        SCOPED_TRACE(args.empty() ? "lines" : args[0]);
+        Launch to_pipe;
+        to_pipe.argv = args;
+        to_pipe.input = input;
+        const Result piped = run_bvconv(to_pipe);
+        ASSERT_EQ(piped.exit_status, 0) << piped.err.substr(0, 300);
+        ASSERT_GT(piped.out.size(), std::size_t{2} * limit);
+        for (const bool limited : {false, true}) {
+            SCOPED_TRACE(limited ? "limited" : "unlimited");
+            const Folder folder;
+            Launch to_file;
+            to_file.argv = {"bash", "-c", "trap '' XFSZ && exec \"$0\" \"$@\"", program()};
+            to_file.argv.insert(to_file.argv.end(), args.begin(), args.end());
+            to_file.input_file = folder.write("input", input);
+            to_file.output = Output::file;
+            to_file.output_file = folder.write("output", "");
+            if (limited) to_file.file_size_limit = limit;
+            const Result result = testing_support::run(to_file);
+            const std::string written = folder.read("output");
+            if (limited) {
+                EXPECT_EQ(result.exit_status, 1);
+                EXPECT_EQ(result.err, "bvconv: cannot write the output: File too large\n");
+                EXPECT_EQ(written.size(), static_cast<std::size_t>(limit));
+                EXPECT_TRUE(written == piped.out.substr(0, written.size()));
+            } else {
+                EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 300);
+                EXPECT_TRUE(written == piped.out);
+            }
+        }
+    }
+}
+
 // bvconv under an address-space limit (ulimit -v), in KiB.
 testing_support::ProcessResult run_limited(long limit_kib, const std::vector<std::string>& args,
                                            const std::string& input) {

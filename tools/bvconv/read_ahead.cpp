@@ -27,10 +27,12 @@ bool worth_reading_ahead(int fd, std::size_t block_size) noexcept {
 
 }  // namespace
 
-ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom) : fd_(fd), block_size_(block_size) {
+ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom, bool output_behind)
+    : fd_(fd), block_size_(block_size) {
 #if BVCONV_READ_AHEAD
-    const bool ahead = worth_reading_ahead(fd, block_size);
+    const bool ahead = !output_behind && worth_reading_ahead(fd, block_size);
 #else
+    (void)output_behind;
     const bool ahead = false;
 #endif
     if (!ahead) {

@@ -5,8 +5,11 @@
 // (a smaller one would gain nothing for the thread); for a pipe or a terminal
 // (which may hold back a read for ever), on Windows, or when no thread can
 // be started (as under a tight memory limit), the blocks are read in the
-// caller's thread. The blocks are the same either way, and the same as
-// InputReader gives.
+// caller's thread. So they are, too, when the output is written behind by a
+// thread of its own (output_buffer.h): reading in the caller's thread then
+// keeps the two processors busier than three threads would, each block
+// converted where it was read. The blocks are the same either way, and the
+// same as InputReader gives.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +32,9 @@ namespace bvconv {
 class ReadAhead {
 public:
     // Reads fd in blocks of up to block_size bytes, with `headroom` bytes
-    // free before each block's data.
-    ReadAhead(int fd, std::size_t block_size, std::size_t headroom);
+    // free before each block's data; a thread may read ahead unless
+    // output_behind says that one writes the output.
+    ReadAhead(int fd, std::size_t block_size, std::size_t headroom, bool output_behind = false);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;

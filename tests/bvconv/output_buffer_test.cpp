@@ -1,0 +1,195 @@
+// Output gathered and written in blocks (tools/bvconv/output_buffer.h):
+// every byte arrives, in order, whether the caller's thread writes or, into
+// a regular file, a thread of its own; a failed write is kept and what
+// follows it dropped; input is then read without a thread of its own.
+#include "output_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "read_ahead.h"
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#endif
+
+namespace {
+
+#if !defined(_WIN32)
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random());
+    return bytes;
+}
+
+// A new, empty file, open for writing; removed at the end of the scope.
+class NewFile {
+public:
+    explicit NewFile(const char* name) : path_(testing::TempDir() + name) {
+        fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        EXPECT_GE(fd_, 0);
+    }
+    ~NewFile() {
+        close(fd_);
+        std::remove(path_.c_str());
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+    [[nodiscard]] int fd() const { return fd_; }
+    [[nodiscard]] std::string content() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::ostringstream all;
+        all << in.rdbuf();
+        return all.str();
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// Puts content through the buffer in pieces of the given sizes, in turn, as
+// the stream loops do: each into room() or by append(), a write_if_full()
+// after each and a pass_on() now and then, write_out() at the end.
+bool put_through(bvconv::OutputBuffer& out, const std::string& content, const std::vector<std::size_t>& pieces,
+                 std::size_t slack) {
+    std::size_t at = 0;
+    for (std::size_t turn = 0; at < content.size(); ++turn) {
+        const std::size_t size = std::min({pieces[turn % pieces.size()], content.size() - at, slack});
+        if (turn % 3 == 0) {
+            out.append(std::string_view(content).substr(at, size));
+        } else {
+            std::copy_n(content.data() + at, size, out.room());
+            out.commit(size);
+        }
+        at += size;
+        out.write_if_full();
+        if (turn % 11 == 5) out.pass_on();
+        if (turn % 13 == 0) std::this_thread::yield();
+    }
+    return out.write_out();
+}
+
+struct Case {
+    const char* name;
+    std::size_t size;
+    std::size_t flush_size;
+    std::vector<std::size_t> pieces;
+};
+
+const Case cases[] = {
+    {"nothing", 0, 1000, {7}},
+    {"less than a block", 999, 1000, {1, 300}},
+    {"one block and a byte", 1001, 1000, {1001}},
+    {"many blocks in odd pieces", 300000, 1000, {1, 4093, 17, 999, 1000, 3}},
+    {"many blocks, a block at a time", 200000, 4096, {4096}},
+};
+
+TEST(OutputBuffer, ARegularFileGetsEveryByteInOrder) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string content = random_bytes(c.size, static_cast<unsigned>(c.size));
+        const NewFile file("output_buffer_test_output");
+        bvconv::OutputBuffer out(file.fd(), c.flush_size, 5000);
+        EXPECT_TRUE(out.may_write_behind());
+        EXPECT_TRUE(put_through(out, content, c.pieces, 5000));
+        // A thread writes once the output outgrows a block, never before.
+        EXPECT_EQ(out.writes_behind(), c.size > c.flush_size);
+        EXPECT_EQ(out.error(), 0);
+        EXPECT_TRUE(file.content() == content);
+    }
+}
+
+// A reader of a pipe sees output as it comes: no thread writes there.
+TEST(OutputBuffer, APipeIsWrittenWithoutAThread) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(pipe(ends), 0);
+        std::string got;
+        std::thread reader([&] {
+            char block[4096];
+            ssize_t n;
+            while ((n = read(ends[0], block, sizeof block)) > 0) got.append(block, static_cast<std::size_t>(n));
+        });
+        const std::string content = random_bytes(c.size, static_cast<unsigned>(c.size) + 1);
+        {
+            bvconv::OutputBuffer out(ends[1], c.flush_size, 5000);
+            EXPECT_FALSE(out.may_write_behind());
+            EXPECT_TRUE(put_through(out, content, c.pieces, 5000));
+            EXPECT_FALSE(out.writes_behind());
+        }
+        close(ends[1]);
+        reader.join();
+        close(ends[0]);
+        EXPECT_TRUE(got == content);
+    }
+}
+
+// A file that may grow only so far (ulimit -f): the first failed write is
+// kept, the file holds exactly the bytes before it, and nothing after it is
+// written, even bytes the thread was already given.
+TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    constexpr rlim_t limit = 25000;
+    for (const std::size_t flush_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{30000}}) {
+        SCOPED_TRACE(flush_size);
+        const std::string content = random_bytes(200000, static_cast<unsigned>(flush_size));
+        const NewFile file("output_buffer_test_limited");
+        bool ok = true;
+        {
+            const rlimit limited{limit, before.rlim_max};
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+            bvconv::OutputBuffer out(file.fd(), flush_size, 5000);
+            ok = put_through(out, content, {1, 4093, 999}, 5000);
+            setrlimit(RLIMIT_FSIZE, &before);
+            EXPECT_EQ(out.error(), EFBIG);
+        }
+        EXPECT_FALSE(ok);
+        const std::string written = file.content();
+        EXPECT_EQ(written.size(), limit);
+        EXPECT_TRUE(written == content.substr(0, written.size()));
+    }
+    std::signal(SIGXFSZ, old_handler);
+}
+
+// With the output written behind, the caller reads its input itself: two
+// threads keep two processors busier than three.
+TEST(OutputBuffer, InputIsReadAheadOnlyWhenNoThreadWrites) {
+    const std::string content = random_bytes(100000, 3);
+    const NewFile file("output_buffer_test_input");
+    ASSERT_EQ(write(file.fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    for (const bool behind : {false, true}) {
+        const int fd = open((testing::TempDir() + "output_buffer_test_input").c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        {
+            bvconv::ReadAhead input(fd, 1000, 0, behind);
+            EXPECT_EQ(input.reads_ahead(), !behind);
+            std::string all;
+            for (auto block = input.next(); block.result.size != 0; block = input.next())
+                all.append(block.data, block.result.size);
+            EXPECT_TRUE(all == content);
+        }
+        close(fd);
+    }
+}
+
+#endif
+
+}  // namespace
