@@ -19,15 +19,18 @@ namespace bvid::detail::avx2 {
 
 namespace {
 
-// The LF bytes of 64 bytes, a bit each.
-BVID_AVX2 std::uint64_t line_feeds_at(const char* window) noexcept {
-    const __m256i lf = _mm256_set1_epi8('\n');
+// The bytes c of 64 bytes, a bit each.
+BVID_AVX2 std::uint64_t bytes_at(const char* window, char c) noexcept {
+    const __m256i wanted = _mm256_set1_epi8(c);
     const auto low = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), lf)));
-    const auto high = static_cast<std::uint32_t>(
-        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32)), lf)));
+        _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window)), wanted)));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(
+        _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + 32)), wanted)));
     return std::uint64_t{high} << 32 | low;
 }
+
+// The LF bytes of 64 bytes, a bit each.
+BVID_AVX2 std::uint64_t line_feeds_at(const char* window) noexcept { return bytes_at(window, '\n'); }
 constexpr std::size_t line_reach = 16;
 
 // The values of two lines' digits (at most 16 each, from digits[j], count[j]
@@ -152,12 +155,55 @@ struct IdsOfNumbers {
     __m256i fixed;
 };
 
+// Of bytes [64 half, 64 half + 64) of eight lines of `stride` bytes, the
+// bytes [from, from + count) of each line, a bit each.
+constexpr std::uint64_t even_places(std::size_t stride, std::size_t half, std::size_t from, std::size_t count) {
+    std::uint64_t bits = 0;
+    for (std::size_t at = 64 * half; at < 64 * half + 64 && at < 8 * stride; ++at)
+        if (at % stride >= from && at % stride < from + count) bits |= std::uint64_t{1} << (at - 64 * half);
+    return bits;
+}
+
 // Eight lines of ids to numbers (generic/lines.h).
 template <std::size_t end_size>
 struct NumbersOfIds {
     static_assert(8 * (2 + 16 + end_size) <= lanes_room, "the stores of a step end within the room promised");
 
     BVID_AVX2 NumbersOfIds() noexcept {}
+
+    // The bytes even_lines() reads from p.
+    static constexpr std::size_t even_reach = 128;
+
+    // Eight lines of exactly an id and a line end each, all LF or all CR LF,
+    // from p: the lines' starts need no search. Where they are, their
+    // numbers go to out and p moves past them; otherwise, or for a line
+    // that is no id, nothing changes and the answer is false.
+    BVID_AVX2 bool even_lines(const char*& p, char*& out) const noexcept {
+        return p[bvid::id_length] == '\n' ? lines_of<bvid::id_length + 1>(p, out)
+                                          : lines_of<bvid::id_length + 2>(p, out);
+    }
+
+    template <std::size_t stride>
+    BVID_AVX2 bool lines_of(const char*& p, char*& out) const noexcept {
+        constexpr std::size_t cr_size = stride - bvid::id_length - 1;
+        constexpr std::uint64_t span[2] = {even_places(stride, 0, 0, stride), even_places(stride, 1, 0, stride)};
+        constexpr std::uint64_t lfs[2] = {even_places(stride, 0, stride - 1, 1), even_places(stride, 1, stride - 1, 1)};
+        constexpr std::uint64_t crs[2] = {even_places(stride, 0, bvid::id_length, cr_size),
+                                          even_places(stride, 1, bvid::id_length, cr_size)};
+        for (std::size_t half = 0; half < 2; ++half) {
+            // The line ends where they belong, and no other LF among the lines' bytes.
+            if ((bytes_at(p + 64 * half, '\n') & span[half]) != lfs[half]) return false;
+            if constexpr (cr_size != 0)
+                if ((bytes_at(p + 64 * half, '\r') & crs[half]) != crs[half]) return false;
+        }
+        const char* starts[8];
+        for (std::size_t j = 0; j < 8; ++j) starts[j] = p + stride * j;
+        char* const written = (*this)(starts, out);
+        if (written == nullptr) return false;
+        out = written;
+        p += 8 * stride;
+        return true;
+    }
 
     BVID_AVX2 char* operator()(const char* const* starts, char* out) const noexcept {
         unsigned wrong = 0;

@@ -215,6 +215,28 @@ struct IdsOfNumbers {
     __m512i fixed, order_low, order_high;
 };
 
+// Where the bytes of four ids, stride bytes apart from byte 0 on, go: one a
+// 128-bit lane (its last four bytes get anything).
+constexpr std::array<std::uint8_t, 64> ids_at_stride(std::size_t stride) {
+    std::array<std::uint8_t, 64> order{};
+    for (std::size_t k = 0; k < 64; ++k)
+        order[k] = static_cast<std::uint8_t>(stride * (k / 16) + (k % 16 < bvid::id_length ? k % 16 : 0));
+    return order;
+}
+// Of the first four lines of stride bytes, the places of `end`'s bytes.
+constexpr std::uint64_t line_end_places(std::size_t stride, std::size_t end_size) {
+    std::uint64_t places = 0;
+    for (std::size_t line = 0; line < 4; ++line)
+        places |= ((std::uint64_t{1} << end_size) - 1) << (stride * line + bvid::id_length);
+    return places;
+}
+
+// Of 64 bytes, the LFs among the first `span` and the CRs at `cr_places`.
+BVID_AVX512 std::uint64_t line_end_bytes(__m512i bytes, std::uint64_t span, std::uint64_t cr_places) noexcept {
+    return (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\n')) & span) |
+           (_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('\r')) & cr_places);
+}
+
 // Eight lines of ids to numbers (generic/lines.h).
 template <std::size_t end_size>
 struct NumbersOfIds {
@@ -222,11 +244,49 @@ struct NumbersOfIds {
 
     BVID_AVX512 NumbersOfIds() noexcept : fixed(_mm512_load_si512(Out::fixed.data())) {}
 
+    // The bytes even_lines() reads from p.
+    static constexpr std::size_t even_reach = 4 * (bvid::id_length + 2) + 64;
+
+    // Eight lines of exactly an id and a line end each, all LF or all CR LF,
+    // from p: the lines' starts need no search. Where they are, their
+    // numbers go to out and p moves past them; otherwise, or for a line
+    // that is no id, nothing changes and the answer is false.
+    BVID_AVX512 bool even_lines(const char*& p, char*& out) const noexcept {
+        return p[bvid::id_length] == '\n' ? lines_of<bvid::id_length + 1>(p, out)
+                                          : lines_of<bvid::id_length + 2>(p, out);
+    }
+
     BVID_AVX512 char* operator()(const char* const* starts, char* out) const noexcept {
+        return numbers(four_ids(starts), four_ids(starts + 4), out);
+    }
+
+    template <std::size_t stride>
+    BVID_AVX512 bool lines_of(const char*& p, char*& out) const noexcept {
+        alignas(64) static constexpr std::array<std::uint8_t, 64> order = ids_at_stride(stride);
+        constexpr std::uint64_t span = (std::uint64_t{1} << (4 * stride)) - 1;
+        constexpr std::uint64_t lf_places =
+            line_end_places(stride, stride - bvid::id_length) & ~line_end_places(stride, stride - bvid::id_length - 1);
+        constexpr std::uint64_t cr_places = line_end_places(stride, stride - bvid::id_length - 1);
+        const __m512i first = _mm512_loadu_si512(p), second = _mm512_loadu_si512(p + 4 * stride);
+        // Each half's line ends where they belong, and no other LF.
+        if (line_end_bytes(first, span, cr_places) != (lf_places | cr_places) ||
+            line_end_bytes(second, span, cr_places) != (lf_places | cr_places))
+            return false;
+        const __m512i gather = _mm512_load_si512(order.data());
+        char* const written =
+            numbers(_mm512_permutexvar_epi8(gather, first), _mm512_permutexvar_epi8(gather, second), out);
+        if (written == nullptr) return false;
+        out = written;
+        p += 8 * stride;
+        return true;
+    }
+
+    // The lines of the numbers the ids in the 128-bit lanes of low (lines 0
+    // to 3) and high (4 to 7) write, or nullptr for a line that is no id.
+    BVID_AVX512 char* numbers(__m512i low, __m512i high, char* out) const noexcept {
         __mmask64 bad = 0;
-        const __m512i t = _mm512_permutex2var_epi64(written_numbers(four_ids(starts), bad),
-                                                    _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14),
-                                                    written_numbers(four_ids(starts + 4), bad));
+        const __m512i t = _mm512_permutex2var_epi64(
+            written_numbers(low, bad), _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), written_numbers(high, bad));
         // Only a real id's number lies in [2^51, 2^52).
         if (bad != 0 || _mm512_cmpneq_epi64_mask(_mm512_srli_epi64(t, bvid::av_bits), _mm512_set1_epi64(1)) != 0)
             return nullptr;

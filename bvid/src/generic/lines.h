@@ -15,7 +15,11 @@
 //                               is no AV number
 //   NumbersOfIds<end_size>      likewise (starts, out) for eight lines of twelve
 //                               bytes: returns where its output ends, nullptr
-//                               for a line that is no BV id
+//                               for a line that is no BV id; it may also have
+//                               even_lines(p, out), which converts eight lines
+//                               of exactly an id and a line end each from p
+//                               (reading even_reach bytes) and moves p and out
+//                               past them, or returns false and moves nothing
 //
 // Internal to the library.
 
@@ -110,10 +114,20 @@ BVID_KERNEL LanesRun numbers_to_ids(const char* p, const char* end, char* out, c
 template <std::size_t end_size>
 BVID_KERNEL LanesRun ids_to_numbers(const char* p, const char* end, char* out, const char* out_end) noexcept {
     static_assert(lanes_lines * (2 + 16 + end_size) <= lanes_room);
+    using Convert = NumbersOfIds<end_size>;
     LanesRun run{p, out, 0};
-    Lines lines(p, end);
-    const NumbersOfIds<end_size> convert;
+    const Convert convert;
     while (static_cast<std::size_t>(out_end - run.out) >= lanes_room) {
+        if constexpr (requires(const char*& at, char*& to) { convert.even_lines(at, to); }) {
+            // A file of ids alone, as most are: no line ends to search for.
+            if (static_cast<std::size_t>(end - run.next) >= Convert::even_reach) {
+                if (convert.even_lines(run.next, run.out)) {
+                    run.lines += lanes_lines;
+                    continue;
+                }
+            }
+        }
+        Lines lines(run.next, end);
         const char* starts[lanes_lines];
         for (std::size_t j = 0; j < lanes_lines; ++j) {
             std::size_t length;
