@@ -178,7 +178,17 @@ private:
     Progress multi_byte(bool word_before) {
         const bool pairs = high_runs_pair_up(encoding_);
         std::size_t run = 0;  // start of the current ASCII run
+        // No identifier starts before the next "av" or "bv" pair of bytes,
+        // wherever the characters begin: the walk leaps to the last byte
+        // below 0x30 before it, after which a character surely starts (no
+        // encoding here continues a character with such a byte).
+        std::size_t next_pair = 0;  // no pair starts in [run, next_pair)
         for (;;) {
+            if (next_pair < run || next_pair == 0) next_pair = Scans::find_candidate(text_, run, size_, size_);
+            if (const std::size_t start = character_start_before(run, next_pair); start > run) {
+                run = start;
+                word_before = false;
+            }
             // Between Chinese characters an ASCII run is often a byte or none:
             // no identifier starts there, and no scan is started for it.
             const bool high_next = run < size_ && is_high(text_[run]);
@@ -252,6 +262,16 @@ private:
                 sink_.found(start, stop, Form::av, av, false);
             }
         }
+    }
+
+    // Where the character after the last byte below 0x30 among the few
+    // before limit (from on) starts; from when there is none.
+    [[nodiscard]] std::size_t character_start_before(std::size_t from, std::size_t limit) const {
+        constexpr std::size_t look_back = 256;
+        const std::size_t first = limit - from > look_back ? limit - look_back : from;
+        for (std::size_t j = limit; j > first; --j)
+            if (static_cast<unsigned char>(text_[j - 1]) < 0x30) return j;
+        return from;
     }
 
     [[nodiscard]] bool all_word_bytes(std::size_t from, std::size_t end) const {
