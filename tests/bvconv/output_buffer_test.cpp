@@ -1,7 +1,7 @@
 // Output gathered and written in blocks (tools/bvconv/output_buffer.h):
 // every byte arrives, in order, whether the caller's thread writes or, into
 // a regular file, a thread of its own; a failed write is kept and what
-// follows it dropped; input is then read without a thread of its own.
+// follows it dropped; that thread reads the input ahead too.
 #include "output_buffer.h"
 
 #include <gtest/gtest.h>
@@ -169,24 +169,60 @@ TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
     std::signal(SIGXFSZ, old_handler);
 }
 
-// With the output written behind, the caller reads its input itself: two
-// threads keep two processors busier than three.
-TEST(OutputBuffer, InputIsReadAheadOnlyWhenNoThreadWrites) {
-    const std::string content = random_bytes(100000, 3);
-    const NewFile file("output_buffer_test_input");
-    ASSERT_EQ(write(file.fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    for (const bool behind : {false, true}) {
-        const int fd = open((testing::TempDir() + "output_buffer_test_input").c_str(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        {
-            bvconv::ReadAhead input(fd, 1000, 0, behind);
-            EXPECT_EQ(input.reads_ahead(), !behind);
-            std::string all;
-            for (auto block = input.next(); block.result.size != 0; block = input.next())
-                all.append(block.data, block.result.size);
-            EXPECT_TRUE(all == content);
+// With the output going to a regular file, input is read ahead by the
+// output's thread once it writes, not by a thread of its own (two threads
+// keep two processors busier than three). The blocks are the same, and the
+// output is whole, whether that thread takes a read or the caller takes it
+// back; a reader stopped with a read asked for waits for it.
+TEST(OutputBuffer, ItsThreadReadsAheadForTheInput) {
+    const std::string content = random_bytes(300000, 3);
+    const NewFile input_file("output_buffer_test_input");
+    ASSERT_EQ(write(input_file.fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    const std::string input_path = testing::TempDir() + "output_buffer_test_input";
+    for (const std::size_t output_size : {std::size_t{0}, std::size_t{500}, std::size_t{100000}}) {
+        SCOPED_TRACE(output_size);
+        const NewFile output_file("output_buffer_test_output");
+        bvconv::OutputBuffer out(output_file.fd(), 1000, 5000);
+        std::string output = random_bytes(output_size, 4);
+        // Output beyond a block starts the writing thread.
+        EXPECT_TRUE(put_through(out, output, {999, 7}, 5000));
+        EXPECT_EQ(out.writes_behind(), output_size > 1000);
+        for (const std::size_t blocks_taken : {std::size_t{2}, std::size_t{1000}}) {
+            const int fd = open(input_path.c_str(), O_RDONLY);
+            ASSERT_GE(fd, 0);
+            {
+                bvconv::ReadAhead input(fd, 1000, 17, &out);
+                EXPECT_FALSE(input.reads_ahead());
+                std::string all, before;
+                const char* before_data = nullptr;
+                std::size_t taken = 0;
+                for (auto block = input.next(); block.result.size != 0 && taken < blocks_taken; block = input.next()) {
+                    // The block given before stays untouched while the next is read.
+                    if (before_data != nullptr) {
+                        EXPECT_EQ(std::string(before_data, before.size()), before);
+                    }
+                    before.assign(block.data, block.result.size);
+                    before_data = block.data;
+                    all += before;
+                    ++taken;
+                    // Now and then output to write, so that the thread is busy.
+                    if (taken % 3 == 0) {
+                        std::copy_n(content.data() + taken, 1500, out.room());
+                        out.commit(1500);
+                        out.pass_on();
+                        output.append(content, taken, 1500);
+                    }
+                }
+                if (blocks_taken > 300) {
+                    EXPECT_TRUE(all == content);
+                } else {
+                    EXPECT_TRUE(content.starts_with(all));
+                }
+            }
+            close(fd);
         }
-        close(fd);
+        EXPECT_TRUE(out.write_out());
+        EXPECT_TRUE(output_file.content() == output);
     }
 }
 

@@ -107,7 +107,7 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 Outcome LineStream::run(int fd) {
-    ReadAhead input(fd, read_size, held_at_most, out_.may_write_behind());
+    ReadAhead input(fd, read_size, held_at_most, &out_);
     std::string_view held;  // its unfinished last line
     bool skipping = false;  // inside a line already reported as too long
     bool at_start = true;   // before the first bytes, where a byte-order mark may stand

@@ -74,7 +74,23 @@ void OutputBuffer::start_writing_behind() noexcept {
 void OutputBuffer::write_blocks() noexcept {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || written_ < passed_; });
+        const auto read_waiting = [this] { return read_asked_ && !read_taken_; };
+        changed_.wait(lock, [&] { return stopping_ || written_ < passed_ || read_waiting(); });
+        if (read_waiting() && written_ == passed_) {
+            // When nothing waits to be written: otherwise the caller, done
+            // converting first, takes it back.
+            read_taken_ = true;
+            const int fd = read_fd_;
+            char* const data = read_data_;
+            const std::size_t size = read_size_;
+            lock.unlock();
+            const platform::io::ReadResult got = platform::io::read_some(fd, data, size);
+            lock.lock();
+            read_got_ = got;
+            read_done_ = true;
+            changed_.notify_all();
+            continue;
+        }
         if (written_ == passed_) return;  // stopping, with nothing left to write
         const std::size_t block = written_ % blocks;
         const std::size_t size = sizes_[block];
@@ -89,6 +105,44 @@ void OutputBuffer::write_blocks() noexcept {
     }
 }
 #endif
+
+bool OutputBuffer::ask_to_read(int fd, char* data, std::size_t size) noexcept {
+#if BVCONV_WRITE_BEHIND
+    if (!writer_.joinable()) return false;
+    {
+        const std::lock_guard lock(mutex_);
+        read_fd_ = fd;
+        read_data_ = data;
+        read_size_ = size;
+        read_asked_ = true;
+        read_taken_ = false;
+        read_done_ = false;
+    }
+    changed_.notify_all();
+    return true;
+#else
+    (void)fd;
+    (void)data;
+    (void)size;
+    return false;
+#endif
+}
+
+platform::io::ReadResult OutputBuffer::read_result() noexcept {
+#if BVCONV_WRITE_BEHIND
+    std::unique_lock lock(mutex_);
+    read_asked_ = false;
+    if (!read_taken_) {
+        // Still busy writing: the caller reads, as it would otherwise wait.
+        lock.unlock();
+        return platform::io::read_some(read_fd_, read_data_, read_size_);
+    }
+    changed_.wait(lock, [this] { return read_done_; });
+    return read_got_;
+#else
+    return {};
+#endif
+}
 
 void OutputBuffer::wait_for_writer() noexcept {
 #if BVCONV_WRITE_BEHIND

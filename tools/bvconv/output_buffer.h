@@ -15,6 +15,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/io.h"
+
 #if !defined(_WIN32)
 #define BVCONV_WRITE_BEHIND 1
 #include <condition_variable>
@@ -56,6 +58,16 @@ public:
     // Writes out everything waiting and waits until it is written; false
     // once a write failed.
     bool write_out() noexcept;
+
+    // Its thread, once it writes, reads too, for a caller that reads a
+    // regular file: the block after the one at hand is read there while
+    // the caller converts, ahead of any blocks still to write. Asks it to
+    // read up to `size` bytes of fd into data; false when no thread writes
+    // (the caller then reads itself). One read at a time.
+    bool ask_to_read(int fd, char* data, std::size_t size) noexcept;
+    // The result of the read asked for, once it is done; one the thread has
+    // not started yet (busy writing) is taken back and done here.
+    [[nodiscard]] platform::io::ReadResult read_result() noexcept;
 
     // errno of the failed write, or 0; final after write_out().
     [[nodiscard]] int error() const noexcept { return error_; }
@@ -99,6 +111,14 @@ private:
     std::size_t passed_ = 0;          // blocks passed on, in all
     std::size_t written_ = 0;         // of them, the blocks the thread has written
     int writer_error_ = 0;            // errno of the thread's failed write
+    // The read asked for, and its result.
+    int read_fd_ = -1;
+    char* read_data_ = nullptr;
+    std::size_t read_size_ = 0;
+    bool read_asked_ = false;
+    bool read_taken_ = false;  // the thread has started it
+    bool read_done_ = false;
+    platform::io::ReadResult read_got_;
     bool stopping_ = false;
     std::thread writer_;
 #endif

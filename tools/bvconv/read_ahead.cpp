@@ -27,12 +27,13 @@ bool worth_reading_ahead(int fd, std::size_t block_size) noexcept {
 
 }  // namespace
 
-ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom, bool output_behind)
+ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom, OutputBuffer* output)
     : fd_(fd), block_size_(block_size) {
 #if BVCONV_READ_AHEAD
-    const bool ahead = !output_behind && worth_reading_ahead(fd, block_size);
+    const bool ahead = worth_reading_ahead(fd, block_size);
+    if (ahead && output != nullptr && output->may_write_behind()) output_ = output;
 #else
-    (void)output_behind;
+    (void)output;
     const bool ahead = false;
 #endif
     if (!ahead) {
@@ -46,6 +47,7 @@ ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom, bool 
         slot.data = slot.storage.get() + headroom;
     }
 #if BVCONV_READ_AHEAD
+    if (output_ != nullptr) return;  // its thread reads
     try {
         reader_ = std::thread([this] { read_blocks(); });
     } catch (const std::system_error&) {
@@ -55,6 +57,8 @@ ReadAhead::ReadAhead(int fd, std::size_t block_size, std::size_t headroom, bool 
 }
 
 ReadAhead::~ReadAhead() {
+    // The output's thread may be reading into a slot.
+    if (output_reading_) (void)output_->read_result();
 #if BVCONV_READ_AHEAD
     if (reader_.joinable()) {
         {
@@ -100,21 +104,27 @@ InputReader::Block ReadAhead::next() noexcept {
     if (ended_) return {slots_[(given_ - 1) % slots].data, end_};
     const std::size_t block = given_;
     Slot& slot = slots_[block % slots];
-#if BVCONV_READ_AHEAD
     if (reads_ahead()) {
+#if BVCONV_READ_AHEAD
         std::unique_lock lock(mutex_);
         ++given_;
         changed_.notify_all();
         changed_.wait(lock, [this, block] { return read_ > block; });
-    } else
 #endif
-    {
+    } else if (output_reading_) {
+        slot.result = output_->read_result();
+        output_reading_ = false;
+        ++given_;
+    } else {
         slot.result = io::read_some(fd_, slot.data, block_size_);
         ++given_;
     }
     if (slot.result.size == 0) {
         ended_ = true;
         end_ = slot.result;
+    } else if (output_ != nullptr) {
+        // The block after it, into the slot of the block before the one before.
+        output_reading_ = output_->ask_to_read(fd_, slots_[given_ % slots].data, block_size_);
     }
     return {slot.data, slot.result};
 }

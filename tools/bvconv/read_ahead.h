@@ -5,11 +5,11 @@
 // (a smaller one would gain nothing for the thread); for a pipe or a terminal
 // (which may hold back a read for ever), on Windows, or when no thread can
 // be started (as under a tight memory limit), the blocks are read in the
-// caller's thread. So they are, too, when the output is written behind by a
-// thread of its own (output_buffer.h): reading in the caller's thread then
-// keeps the two processors busier than three threads would, each block
-// converted where it was read. The blocks are the same either way, and the
-// same as InputReader gives.
+// caller's thread. When the output goes to a regular file, whose thread
+// writes it once it outgrows a block (output_buffer.h), that thread reads
+// ahead too, first: two threads keep two processors busier than three
+// would. The blocks are the same either way, and the same as InputReader
+// gives.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "input_reader.h"
+#include "output_buffer.h"
 
 #if !defined(_WIN32)
 #define BVCONV_READ_AHEAD 1
@@ -32,9 +33,9 @@ namespace bvconv {
 class ReadAhead {
 public:
     // Reads fd in blocks of up to block_size bytes, with `headroom` bytes
-    // free before each block's data; a thread may read ahead unless
-    // output_behind says that one writes the output.
-    ReadAhead(int fd, std::size_t block_size, std::size_t headroom, bool output_behind = false);
+    // free before each block's data; `output`, when given, is where the
+    // conversion goes, and outlives this.
+    ReadAhead(int fd, std::size_t block_size, std::size_t headroom, OutputBuffer* output = nullptr);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -44,7 +45,7 @@ public:
     // after the end or an error every later call says the same.
     [[nodiscard]] InputReader::Block next() noexcept;
 
-    // Whether a thread reads ahead (for tests).
+    // Whether a thread of its own reads ahead (for tests).
     [[nodiscard]] bool reads_ahead() const noexcept;
 
 private:
@@ -61,8 +62,10 @@ private:
     std::size_t block_size_;
     std::optional<InputReader> plain_;  // where no thread reads ahead
     Slot slots_[slots];
-    std::size_t given_ = 0;  // blocks the caller asked for
-    bool ended_ = false;     // the caller was given the end or an error
+    OutputBuffer* output_ = nullptr;  // whose thread reads ahead, once it writes
+    bool output_reading_ = false;     // the output's thread reads the next block
+    std::size_t given_ = 0;           // blocks the caller asked for
+    bool ended_ = false;              // the caller was given the end or an error
     platform::io::ReadResult end_;
 
 #if BVCONV_READ_AHEAD

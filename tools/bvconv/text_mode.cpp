@@ -13,7 +13,7 @@ namespace bvconv {
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
                            Messages& messages) {
     constexpr std::size_t read_size = 2 * text_piece_size;
-    ReadAhead input(fd, read_size, 0, out.may_write_behind());
+    ReadAhead input(fd, read_size, 0, &out);
     bvid::TextRewriter rewriter(target, encoding);
     TextOutcome outcome;
     unsigned long long line_ends = 0;  // for naming the line a read error cuts off
