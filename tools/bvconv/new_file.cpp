@@ -15,6 +15,7 @@
 #include <windows.h>
 #else
 #include <grp.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -47,6 +48,33 @@ extern "C" void remove_named_and_die(int signal_number) {
     std::signal(signal_number, SIG_DFL);
     std::raise(signal_number);
 }
+
+// The signals that remove the named new files, held back while one gets
+// its name and its place (a signal in between would leave it behind), and
+// delivered after.
+class CleanupSignalsHeld {
+public:
+    CleanupSignalsHeld() noexcept {
+#ifndef _WIN32
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, s);
+        (void)pthread_sigmask(SIG_BLOCK, &held, &before_);
+#endif
+    }
+    ~CleanupSignalsHeld() {
+#ifndef _WIN32
+        (void)pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+#endif
+    }
+    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+private:
+#ifndef _WIN32
+    sigset_t before_{};
+#endif
+};
 
 // Where a signal finds `name` (kept as it is until forgotten), or
 // most_named_new_files where all places are taken.
@@ -186,6 +214,7 @@ int NewFile::create(const std::string& target, const struct stat& original) {
     }
 #endif
     if (fd_ < 0) {
+        const CleanupSignalsHeld held;
         const int error = take_hidden_name(folder_, base_of(target), name_, [this](const std::string& name) {
             fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | io::open_flags, 0600);
             return fd_ < 0 ? errno : 0;
@@ -228,6 +257,7 @@ int NewFile::finish_writing() {
 int NewFile::take_name() {
 #ifdef O_TMPFILE
     if (name_.empty()) {
+        const CleanupSignalsHeld held;
         const std::string self = self_link(fd_);
         const int error = take_hidden_name(folder_, base_of(target_), name_, [&self](const std::string& name) {
             return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
