@@ -8,59 +8,22 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <random>
 #include <string>
 
+#include "block_test_file.h"
 #include "read_ahead.h"
 
 #if !defined(_WIN32)
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <thread>
 #endif
 
+namespace bvconv_test {
 namespace {
 
 #if !defined(_WIN32)
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
-
-// A new, empty file, open for writing; removed at the end of the scope.
-class NewFile {
-public:
-    explicit NewFile(const char* name) : path_(testing::TempDir() + name) {
-        fd_ = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        EXPECT_GE(fd_, 0);
-    }
-    ~NewFile() {
-        close(fd_);
-        std::remove(path_.c_str());
-    }
-    NewFile(const NewFile&) = delete;
-    NewFile& operator=(const NewFile&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-    [[nodiscard]] std::string content() const {
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
 
 // Puts content through the buffer in pieces of the given sizes, in turn, as
 // the stream loops do: each into room() or by append(), a write_if_full()
@@ -103,7 +66,7 @@ TEST(OutputBuffer, ARegularFileGetsEveryByteInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string content = random_bytes(c.size, static_cast<unsigned>(c.size));
-        const NewFile file("output_buffer_test_output");
+        const BlockTestFile file("output_buffer_test_output", O_WRONLY);
         bvconv::OutputBuffer out(file.fd(), c.flush_size, 5000);
         EXPECT_TRUE(out.may_write_behind());
         EXPECT_TRUE(put_through(out, content, c.pieces, 5000));
@@ -151,7 +114,7 @@ TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
     for (const std::size_t flush_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{30000}}) {
         SCOPED_TRACE(flush_size);
         const std::string content = random_bytes(200000, static_cast<unsigned>(flush_size));
-        const NewFile file("output_buffer_test_limited");
+        const BlockTestFile file("output_buffer_test_limited", O_WRONLY);
         bool ok = true;
         {
             const rlimit limited{limit, before.rlim_max};
@@ -176,19 +139,17 @@ TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
 // back; a reader stopped with a read asked for waits for it.
 TEST(OutputBuffer, ItsThreadReadsAheadForTheInput) {
     const std::string content = random_bytes(300000, 3);
-    const NewFile input_file("output_buffer_test_input");
-    ASSERT_EQ(write(input_file.fd(), content.data(), content.size()), static_cast<ssize_t>(content.size()));
-    const std::string input_path = testing::TempDir() + "output_buffer_test_input";
+    const BlockTestFile input_file("output_buffer_test_input", O_RDONLY, content);
     for (const std::size_t output_size : {std::size_t{0}, std::size_t{500}, std::size_t{100000}}) {
         SCOPED_TRACE(output_size);
-        const NewFile output_file("output_buffer_test_output");
+        const BlockTestFile output_file("output_buffer_test_output", O_WRONLY);
         bvconv::OutputBuffer out(output_file.fd(), 1000, 5000);
         std::string output = random_bytes(output_size, 4);
         // Output beyond a block starts the writing thread.
         EXPECT_TRUE(put_through(out, output, {999, 7}, 5000));
         EXPECT_EQ(out.writes_behind(), output_size > 1000);
         for (const std::size_t blocks_taken : {std::size_t{2}, std::size_t{1000}}) {
-            const int fd = open(input_path.c_str(), O_RDONLY);
+            const int fd = open(input_file.path().c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);
             {
                 bvconv::ReadAhead input(fd, 1000, 17, &out);
@@ -229,3 +190,4 @@ TEST(OutputBuffer, ItsThreadReadsAheadForTheInput) {
 #endif
 
 }  // namespace
+}  // namespace bvconv_test

@@ -6,52 +6,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <random>
 #include <string>
 #include <vector>
 
-#if !defined(_WIN32)
-#include <fcntl.h>
-#include <unistd.h>
+#include "block_test_file.h"
 
+#if !defined(_WIN32)
 #include <thread>
 #endif
 
+namespace bvconv_test {
 namespace {
 
 #if !defined(_WIN32)
-
-std::string random_bytes(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
-    return bytes;
-}
-
-// A file with these bytes, removed at the end of the scope, open for reading.
-class OpenFile {
-public:
-    explicit OpenFile(const std::string& content) : path_(testing::TempDir() + "read_ahead_test_input") {
-        std::FILE* const f = std::fopen(path_.c_str(), "wb");
-        EXPECT_NE(f, nullptr);
-        std::fwrite(content.data(), 1, content.size(), f);
-        std::fclose(f);
-        fd_ = open(path_.c_str(), O_RDONLY);
-        EXPECT_GE(fd_, 0);
-    }
-    ~OpenFile() {
-        close(fd_);
-        std::remove(path_.c_str());
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-    [[nodiscard]] int fd() const { return fd_; }
-
-private:
-    std::string path_;
-    int fd_ = -1;
-};
 
 // Everything the blocks hold, checking on the way that each block given
 // before stays as it was while the next is read.
@@ -79,7 +46,7 @@ TEST(ReadAhead, AFileIsReadAheadInTheSameBlocks) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{1000},
                                    std::size_t{1001}, std::size_t{300000}}) {
         const std::string content = random_bytes(size, static_cast<unsigned>(size));
-        const OpenFile file(content);
+        const BlockTestFile file("read_ahead_test_input", O_RDONLY, content);
         bvconv::ReadAhead input(file.fd(), 1000, 17);
         // A file of one block or less is read without a thread.
         EXPECT_EQ(input.reads_ahead(), size > 1000) << size;
@@ -91,7 +58,7 @@ TEST(ReadAhead, AFileIsReadAheadInTheSameBlocks) {
 
 // Stopped after a block or two: the thread ends with it.
 TEST(ReadAhead, StopsWithBlocksLeft) {
-    const OpenFile file(random_bytes(1 << 20, 5));
+    const BlockTestFile file("read_ahead_test_input", O_RDONLY, random_bytes(1 << 20, 5));
     for (int taken = 0; taken < 3; ++taken) {
         bvconv::ReadAhead input(file.fd(), 4096, 0);
         for (int i = 0; i < taken; ++i) EXPECT_EQ(input.next().result.size, 4096u);
@@ -121,3 +88,4 @@ TEST(ReadAhead, APipeIsReadWithoutAThread) {
 #endif
 
 }  // namespace
+}  // namespace bvconv_test
