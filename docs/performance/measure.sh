@@ -15,6 +15,9 @@ build=${1:-build}
 rounds=${2:-21}
 case $build in /*) ;; *) build=$root/$build ;; esac
 data=$root/docs/performance/data
+# The commit measured: described before the old data goes, which would
+# make every run "dirty".
+commit=$(git -C "$root" describe --always --dirty)
 rm -rf "$data"
 mkdir -p "$data/throughput"
 
@@ -25,11 +28,11 @@ cmake --build "$build" --target bvid_bench >/dev/null
 JSON_DIR=$data/throughput bash "$root/bench/bvconv/throughput.sh" "$build" "$rounds"
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
-python3 - "$data" "$root" "$build" "$rounds" "$load_before" "$load_after" <<'PY'
-import datetime, json, os, platform, re, subprocess, sys
+python3 - "$data" "$root" "$build" "$rounds" "$load_before" "$load_after" "$commit" <<'PY'
+import datetime, json, os, platform, re, sys
 from pathlib import Path
 
-data, root, build, rounds, load_before, load_after = sys.argv[1:]
+data, root, build, rounds, load_before, load_after, commit = sys.argv[1:]
 data = Path(data)
 def scrub(text):
     text = text.replace(build, "BUILD").replace(root, ".")
@@ -41,7 +44,6 @@ for key in ("executable", "host_name"):
 for path in (data / "throughput").glob("*.json"):
     path.write_text(scrub(path.read_text()))
 cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")), "")
-commit = subprocess.run(["git", "-C", root, "describe", "--always", "--dirty"], capture_output=True, text=True).stdout.strip()
 run = {
     "date": datetime.date.today().isoformat(),
     "commit": commit,
