@@ -183,14 +183,10 @@ private:
         // below 0x30 before it, after which a character surely starts (no
         // encoding here continues a character with such a byte).
         std::size_t next_pair = 0;  // no pair starts in [run, next_pair)
-        bool leapt = false;         // towards next_pair: once is all it takes
         for (;;) {
+            // The leap is made once, as the next pair is found.
             if (next_pair < run || next_pair == 0) {
                 next_pair = Scans::find_candidate(text_, run, size_, size_);
-                leapt = false;
-            }
-            if (!leapt) {
-                leapt = true;
                 if (const std::size_t start = character_start_before(run, next_pair); start > run) {
                     run = start;
                     word_before = false;
