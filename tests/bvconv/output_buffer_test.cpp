@@ -66,14 +66,15 @@ TEST(OutputBuffer, ARegularFileGetsEveryByteInOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string content = random_bytes(c.size, static_cast<unsigned>(c.size));
-        const BlockTestFile file("output_buffer_test_output", O_WRONLY);
+        const Folder folder;
+        const OpenFile file(folder.write("output", ""), O_WRONLY);
         bvconv::OutputBuffer out(file.fd(), c.flush_size, 5000);
         EXPECT_TRUE(out.may_write_behind());
         EXPECT_TRUE(put_through(out, content, c.pieces, 5000));
         // A thread writes once the output outgrows a block, never before.
         EXPECT_EQ(out.writes_behind(), c.size > c.flush_size);
         EXPECT_EQ(out.error(), 0);
-        EXPECT_TRUE(file.content() == content);
+        EXPECT_TRUE(folder.read("output") == content);
     }
 }
 
@@ -114,7 +115,8 @@ TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
     for (const std::size_t flush_size : {std::size_t{1000}, std::size_t{4096}, std::size_t{30000}}) {
         SCOPED_TRACE(flush_size);
         const std::string content = random_bytes(200000, static_cast<unsigned>(flush_size));
-        const BlockTestFile file("output_buffer_test_limited", O_WRONLY);
+        const Folder folder;
+        const OpenFile file(folder.write("limited", ""), O_WRONLY);
         bool ok = true;
         {
             const rlimit limited{limit, before.rlim_max};
@@ -125,7 +127,7 @@ TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
             EXPECT_EQ(out.error(), EFBIG);
         }
         EXPECT_FALSE(ok);
-        const std::string written = file.content();
+        const std::string written = folder.read("limited");
         EXPECT_EQ(written.size(), limit);
         EXPECT_TRUE(written == content.substr(0, written.size()));
     }
@@ -139,17 +141,18 @@ TEST(OutputBuffer, AFailedWriteIsKeptAndTheRestDropped) {
 // back; a reader stopped with a read asked for waits for it.
 TEST(OutputBuffer, ItsThreadReadsAheadForTheInput) {
     const std::string content = random_bytes(300000, 3);
-    const BlockTestFile input_file("output_buffer_test_input", O_RDONLY, content);
+    const Folder folder;
+    const std::string input_path = folder.write("input", content);
     for (const std::size_t output_size : {std::size_t{0}, std::size_t{500}, std::size_t{100000}}) {
         SCOPED_TRACE(output_size);
-        const BlockTestFile output_file("output_buffer_test_output", O_WRONLY);
+        const OpenFile output_file(folder.write("output", ""), O_WRONLY);
         bvconv::OutputBuffer out(output_file.fd(), 1000, 5000);
         std::string output = random_bytes(output_size, 4);
         // Output beyond a block starts the writing thread.
         EXPECT_TRUE(put_through(out, output, {999, 7}, 5000));
         EXPECT_EQ(out.writes_behind(), output_size > 1000);
         for (const std::size_t blocks_taken : {std::size_t{2}, std::size_t{1000}}) {
-            const int fd = open(input_file.path().c_str(), O_RDONLY);
+            const int fd = open(input_path.c_str(), O_RDONLY);
             ASSERT_GE(fd, 0);
             {
                 bvconv::ReadAhead input(fd, 1000, 17, &out);
@@ -183,7 +186,7 @@ TEST(OutputBuffer, ItsThreadReadsAheadForTheInput) {
             close(fd);
         }
         EXPECT_TRUE(out.write_out());
-        EXPECT_TRUE(output_file.content() == output);
+        EXPECT_TRUE(folder.read("output") == output);
     }
 }
 

@@ -46,7 +46,8 @@ TEST(ReadAhead, AFileIsReadAheadInTheSameBlocks) {
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{1000},
                                    std::size_t{1001}, std::size_t{300000}}) {
         const std::string content = random_bytes(size, static_cast<unsigned>(size));
-        const BlockTestFile file("read_ahead_test_input", O_RDONLY, content);
+        const Folder folder;
+        const OpenFile file(folder.write("input", content), O_RDONLY);
         bvconv::ReadAhead input(file.fd(), 1000, 17);
         // A file of one block or less is read without a thread.
         EXPECT_EQ(input.reads_ahead(), size > 1000) << size;
@@ -58,7 +59,8 @@ TEST(ReadAhead, AFileIsReadAheadInTheSameBlocks) {
 
 // Stopped after a block or two: the thread ends with it.
 TEST(ReadAhead, StopsWithBlocksLeft) {
-    const BlockTestFile file("read_ahead_test_input", O_RDONLY, random_bytes(1 << 20, 5));
+    const Folder folder;
+    const OpenFile file(folder.write("input", random_bytes(1 << 20, 5)), O_RDONLY);
     for (int taken = 0; taken < 3; ++taken) {
         bvconv::ReadAhead input(file.fd(), 4096, 0);
         for (int i = 0; i < taken; ++i) EXPECT_EQ(input.next().result.size, 4096u);
