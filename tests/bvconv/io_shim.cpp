@@ -3,8 +3,9 @@
 //
 // BVCONV_SHIM_READS=TEXT: the first read of standard input returns TEXT,
 // every later one fails with EIO.
-// BVCONV_SHIM_FILE_READS=N: the first N reads of descriptors above 2 (the
-// files it opens) work, every later one fails with EIO.
+// BVCONV_SHIM_FILE_READS=N: the first N reads (read or pread) of
+// descriptors above 2 (the files it opens) work, every later one fails with
+// EIO.
 // BVCONV_SHIM_COUNT_WRITES=FILE: at exit, the number of write calls on
 // standard error is written to FILE.
 // BVCONV_SHIM_AT_FLUSH=COMMAND: the first fsync, fdatasync or syncfs runs
@@ -56,15 +57,29 @@ struct Report {
     }
 } report;
 
+// Whether this read of fd is one to fail.
+bool file_read_fails(int fd) {
+    if (fd <= 2) return false;
+    const char* limit = std::getenv("BVCONV_SHIM_FILE_READS");
+    return limit != nullptr && __atomic_add_fetch(&file_reads, 1, __ATOMIC_SEQ_CST) > std::atol(limit);
+}
+
 }  // namespace
 
+extern "C" ssize_t pread(int fd, void* into, size_t size, off_t at) {
+    if (file_read_fails(fd)) {
+        errno = EIO;
+        return -1;
+    }
+    using pread_function = ssize_t (*)(int, void*, size_t, off_t);
+    return reinterpret_cast<pread_function>(dlsym(RTLD_NEXT, "pread"))(fd, into, size, at);
+}
+extern "C" ssize_t pread64(int fd, void* into, size_t size, off64_t at) { return pread(fd, into, size, at); }
+
 extern "C" ssize_t read(int fd, void* into, size_t size) {
-    if (fd > 2) {
-        const char* limit = std::getenv("BVCONV_SHIM_FILE_READS");
-        if (limit != nullptr && ++file_reads > std::atol(limit)) {
-            errno = EIO;
-            return -1;
-        }
+    if (file_read_fails(fd)) {
+        errno = EIO;
+        return -1;
     }
     const char* text = std::getenv("BVCONV_SHIM_READS");
     if (fd != 0 || text == nullptr) return real_read()(fd, into, size);

@@ -237,6 +237,87 @@ TEST(MemoryLimit, TooLittleMemoryIsAFailureNotAnAbort) {
     }
 }
 
+// A file of many blocks, read by several threads at once: lines of every
+// kind (bad ones, too long ones, CR LF, none at the very end) at every
+// offset, in line mode and in text mode.
+std::string file_of_many_blocks() {
+    std::string input;
+    for (int i = 0; input.size() < 1500000; ++i) {
+        input += std::to_string(i * 7919 % 100000) + "\n";
+        if (i % 97 == 0) input += "BV17x411w7KC\r\n";
+        if (i % 1001 == 0) input += "not an id " + std::to_string(i) + " \xE6\x94\xB6\n";
+        if (i % 3001 == 0) input += "\n \n";
+        if (i % 20011 == 0) input += std::string(longest_line + 1 + i % 5, '7') + "\n";
+        if (i % 331 == 0) input += "see av170001, https://b23.tv/BV17x411w7KC and \xE6\x94\xB6\xE8\x97\x8F\n";
+    }
+    return input + "av170001";
+}
+
+TEST(Files, ARegularFileGivesWhatAPipeGives) {
+    const std::string input = file_of_many_blocks();
+    const Folder folder;
+    const std::string file = folder.write("input", input);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"--to=av"}, std::vector<std::string>{"--text"},
+          std::vector<std::string>{"--text", "--encoding=gbk"}}) {
+        SCOPED_TRACE(args.empty() ? "lines" : args.back());
+        Launch piped;
+        piped.argv = args;
+        piped.input = input;
+        const Result expected = run_bvconv(piped);
+        ASSERT_FALSE(expected.out.empty());
+        Launch from_file = piped;
+        from_file.input.clear();
+        from_file.input_file = file;
+        const Result result = run_bvconv(from_file);
+        EXPECT_TRUE(result.out == expected.out) << result.out.size() << " bytes, not " << expected.out.size();
+        EXPECT_EQ(result.err, expected.err);
+        EXPECT_EQ(result.exit_status, expected.exit_status);
+    }
+}
+
+// Read from where the file was left, and left at its end, as by one read
+// after another: what follows in the script reads nothing more.
+TEST(Files, TheInputIsLeftAtItsEnd) {
+    const std::string input = file_of_many_blocks();
+    const Folder folder;
+    Launch launch;
+    launch.argv = {"/bin/sh", "-c", "dd bs=7 count=1 status=none >/dev/null && \"$0\" --text && cat", program()};
+    launch.input_file = folder.write("input", input);
+    const Result result = testing_support::run(launch);
+    const Result expected = run_with({"--text"}, input.substr(7));
+    EXPECT_TRUE(result.out == expected.out) << result.out.size() << " bytes, not " << expected.out.size();
+    EXPECT_EQ(result.exit_status, 0) << result.err.substr(0, 300);
+}
+
+// The same from a file under a memory limit: converted, or out of memory
+// with what was converted before; never an abort.
+TEST(MemoryLimit, AFileOfManyBlocksUnderALimit) {
+    long start_kib = 0;
+    for (long kib = 1024; kib <= 65536 && start_kib == 0; kib += 128)
+        if (run_limited(kib, {"--version"}, "").exit_status == 0) start_kib = kib;
+    if (start_kib == 0) GTEST_SKIP() << "does not start under any limit (a sanitizer build)";
+    const std::string input = file_of_many_blocks();
+    const Folder folder;
+    const std::string file = folder.write("input", input);
+    const Result expected = run_with({}, input);
+    for (long kib = start_kib; kib <= start_kib + 4096; kib += 256) {
+        SCOPED_TRACE(std::to_string(kib) + " KiB");
+        Launch launch;
+        launch.argv = {"bash", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", program()};
+        launch.input_file = file;
+        const Result result = testing_support::run(launch);
+        EXPECT_EQ(result.signal_number, 0);
+        if (result.exit_status == 1 && result.err.ends_with("bvconv: out of memory\n")) {
+            EXPECT_TRUE(expected.out.starts_with(result.out));
+        } else {
+            EXPECT_TRUE(result.out == expected.out);
+            EXPECT_EQ(result.err, expected.err);
+            EXPECT_EQ(result.exit_status, expected.exit_status);
+        }
+    }
+}
+
 #ifdef F_SETPIPE_SZ
 // Writes burst into bvconv at once through a pipe large enough to hold it,
 // then waits, keeping the pipe open, for `expected` bytes of answers.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bvid/lines.h"
+#include "file_ranges.h"
 #include "platform/io.h"
 #include "read_ahead.h"
 #include "stream_step.h"
@@ -28,22 +29,30 @@ std::string_view without_cr(std::string_view line) {
 
 static_assert(output_slack >= bvid::LineConverter::max_output_line, "one line fits the room past the full mark");
 
+constexpr std::size_t read_block = std::size_t{1} << 17;
+
 constexpr bvid::LineEnd output_line_end = platform::io::line_end == "\r\n" ? bvid::LineEnd::crlf : bvid::LineEnd::lf;
 
 // Reads lines from a descriptor and writes their conversions.
 class LineStream {
 public:
-    LineStream(bvid::Target target, OutputBuffer& out, Messages& messages)
-        : target_(target), converter_(target, output_line_end), out_(out), messages_(messages) {}
+    // The lines are counted from the one after lines_before.
+    LineStream(bvid::Target target, OutputBuffer& out, Messages& messages, unsigned long long lines_before = 0)
+        : target_(target), converter_(target, output_line_end), out_(out), messages_(messages) {
+        outcome_.lines = lines_before;
+    }
 
-    Outcome run(int fd);
+    // Converts what input gives (a ReadAhead or a RangeReader) up to its
+    // end; at_start: the input's first bytes, where a byte-order mark may
+    // stand.
+    template <typename Input>
+    Outcome run(Input& input, bool at_start);
 
-private:
-    static constexpr std::size_t read_size = std::size_t{1} << 17;
     // An unfinished line is kept until its end arrives: up to the longest
     // line and the CR of its line end.
     static constexpr std::size_t held_at_most = max_line_length + 1;
 
+private:
     // Converts the complete lines of [p, end) and returns where the
     // unfinished last line starts.
     const char* convert_lines(const char* p, const char* end);
@@ -106,11 +115,10 @@ const char* LineStream::convert_lines(const char* p, const char* end) {
 // The UTF-8 byte-order mark that Notepad and Excel put before a text.
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
-Outcome LineStream::run(int fd) {
-    ReadAhead input(fd, read_size, held_at_most, &out_);
+template <typename Input>
+Outcome LineStream::run(Input& input, bool at_start) {
     std::string_view held;  // its unfinished last line
     bool skipping = false;  // inside a line already reported as too long
-    bool at_start = true;   // before the first bytes, where a byte-order mark may stand
     for (;;) {
         const std::optional<InputReader::Block> next = hand_over_then_read(input, out_, messages_, outcome_.lines + 1);
         if (!next) break;
@@ -216,8 +224,30 @@ Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target ta
     return outcome;
 }
 
-Outcome convert_stream(int fd, bvid::Target target, OutputBuffer& out, Messages& messages) {
-    return LineStream(target, out, messages).run(fd);
+Outcome convert_stream(int fd, bvid::Target target, OutputBuffer& out, Messages& messages, const RangeSplit& split) {
+    Outcome parts[RangeSplit::max_threads];
+    Outcome total;
+    const bool in_ranges = convert_in_ranges(
+        fd, split, LineStream::held_at_most, output_slack, out, messages,
+        [&](RangeWorker& worker) {
+            Outcome& part = parts[worker.id];
+            part = LineStream(target, worker.output, worker.messages, worker.line_ends_before)
+                       .run(worker.input, worker.index == 0);
+            return part.read_failed || part.write_failed;
+        },
+        [&](RangeWorker& worker) {
+            const Outcome& part = parts[worker.id];
+            total.lines = part.lines;
+            total.failed += part.failed;
+            total.read_failed = total.read_failed || part.read_failed;
+        });
+    if (!in_ranges) {
+        ReadAhead input(fd, read_block, LineStream::held_at_most, &out);
+        return LineStream(target, out, messages).run(input, true);
+    }
+    messages.write_out();
+    total.write_failed = !out.write_out();
+    return total;
 }
 
 }  // namespace bvconv

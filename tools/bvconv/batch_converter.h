@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "bvid/parse.h"
+#include "file_ranges.h"
 #include "messages.h"
 #include "output_buffer.h"
 
@@ -45,7 +46,9 @@ Outcome convert_arguments(std::span<const std::string_view> ids, bvid::Target ta
 
 // Each line read from fd to one output line, in order, in constant memory;
 // messages name it "line N". What is converted is written out before each
-// wait for more input.
-Outcome convert_stream(int fd, bvid::Target target, OutputBuffer& out, Messages& messages);
+// wait for more input. A regular file is cut as `split` says, and
+// converted by several threads (file_ranges.h).
+Outcome convert_stream(int fd, bvid::Target target, OutputBuffer& out, Messages& messages,
+                       const RangeSplit& split = {});
 
 }  // namespace bvconv

@@ -93,6 +93,14 @@ Messages::Messages(OutputBuffer& output, bool share_output, bvid::TextEncoding e
       encoding_(encoding),
       names_encoding_(system_text_encoding()) {}
 
+Messages::Messages(const Messages& like, std::string& kept)
+    : kept_(&kept),
+      own_(platform::io::message_fd, 0, 0),
+      destination_(own_),
+      encoding_(like.encoding_),
+      names_encoding_(like.names_encoding_),
+      source_(like.source_) {}
+
 std::string Messages::shown_character(std::string_view text, std::size_t at) const {
     const std::size_t length = shown_character_length(text, at, encoding_);
     return shown(text.substr(at, length == 0 ? 1 : length));
@@ -115,6 +123,13 @@ void Messages::report(std::string_view where, std::string_view start, unsigned l
 }
 
 void Messages::say(std::string_view message) {
+    if (kept_ != nullptr) {
+        *kept_ += "bvconv: ";
+        if (!source_.empty()) *kept_ += source_ + ": ";
+        *kept_ += message;
+        *kept_ += platform::io::line_end;
+        return;
+    }
     destination_.append("bvconv: ");
     if (!source_.empty()) {
         destination_.append(source_);
@@ -126,6 +141,12 @@ void Messages::say(std::string_view message) {
 }
 
 void Messages::set_source(std::string_view name) { source_ = shown_name(name, names_encoding_); }
+
+void Messages::say_kept(std::string& kept) {
+    destination_.append(kept);
+    if (&destination_ == &own_) own_.write_if_full();
+    kept.clear();
+}
 
 void Messages::write_out() noexcept { own_.write_out(); }
 

@@ -33,6 +33,11 @@ public:
     // With share_output, messages go into output; otherwise into a buffer
     // of their own for standard error. Input is shown as text in encoding.
     Messages(OutputBuffer& output, bool share_output, bvid::TextEncoding encoding);
+    // Messages as `like` says them (its encoding and input), kept in `kept`
+    // instead, for like.say_kept() to say later.
+    Messages(const Messages& like, std::string& kept);
+    Messages(const Messages&) = delete;
+    Messages& operator=(const Messages&) = delete;
 
     // "bvconv: WHERE: "TEXT": REASON", TEXT as shown().
     void report(std::string_view where, std::string_view text, std::string_view reason);
@@ -48,10 +53,16 @@ public:
     // character set, shown as shown_name() shows it), or none.
     void set_source(std::string_view name);
 
+    // Says the messages another Messages kept, and empties `kept`.
+    void say_kept(std::string& kept);
+    // Whether messages go into the output, between its lines.
+    [[nodiscard]] bool shares_output() const noexcept { return &destination_ != &own_; }
+
     // Writes out the messages waiting in their own buffer.
     void write_out() noexcept;
 
 private:
+    std::string* kept_ = nullptr;
     OutputBuffer own_;
     OutputBuffer& destination_;
     bvid::TextEncoding encoding_;

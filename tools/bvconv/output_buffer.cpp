@@ -1,5 +1,6 @@
 #include "output_buffer.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 
@@ -13,13 +14,13 @@
 
 namespace bvconv {
 
-OutputBuffer::OutputBuffer(int fd, std::size_t flush_size, std::size_t slack)
-    : fd_(fd), flush_size_(flush_size), slack_(slack) {
+OutputBuffer::OutputBuffer(int fd, std::size_t flush_size, std::size_t slack, WriteTurn* turn)
+    : fd_(fd), turn_(turn), flush_size_(flush_size), slack_(slack) {
     storage_[0].reset(new char[flush_size + slack]);
     data_ = storage_[0].get();
 #if BVCONV_WRITE_BEHIND
     struct stat s {};
-    may_write_behind_ = fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
+    may_write_behind_ = turn == nullptr && fstat(fd, &s) == 0 && S_ISREG(s.st_mode);
 #else
     may_write_behind_ = false;
 #endif
@@ -177,7 +178,8 @@ bool OutputBuffer::pass_on() noexcept {
         return error_ == 0;
     }
 #endif
-    if (error_ == 0 && used_ > 0) error_ = platform::io::write_all(fd_, data_, used_);
+    if (error_ == 0 && used_ > 0)
+        error_ = turn_ != nullptr && !turn_->wait() ? ECANCELED : platform::io::write_all(fd_, data_, used_);
     used_ = 0;
     return error_ == 0;
 }

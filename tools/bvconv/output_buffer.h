@@ -28,11 +28,23 @@
 
 namespace bvconv {
 
+// Waited for before each write of an OutputBuffer that shares its
+// destination with others, each writing in its turn: false when the turn
+// never comes, and the output is dropped.
+class WriteTurn {
+public:
+    [[nodiscard]] virtual bool wait() noexcept = 0;
+
+protected:
+    ~WriteTurn() = default;
+};
+
 class OutputBuffer {
 public:
     // Writes to fd once more than flush_size bytes are waiting; room() gives
-    // up to slack bytes beyond that.
-    OutputBuffer(int fd, std::size_t flush_size, std::size_t slack);
+    // up to slack bytes beyond that. With a turn, each write waits for it,
+    // and no thread writes behind.
+    OutputBuffer(int fd, std::size_t flush_size, std::size_t slack, WriteTurn* turn = nullptr);
     // Waits for a block still being written (nothing is lost); what is
     // still waiting in the buffer is dropped.
     ~OutputBuffer();
@@ -69,8 +81,14 @@ public:
     // not started yet (busy writing) is taken back and done here.
     [[nodiscard]] platform::io::ReadResult read_result() noexcept;
 
+    [[nodiscard]] int fd() const noexcept { return fd_; }
+
     // errno of the failed write, or 0; final after write_out().
     [[nodiscard]] int error() const noexcept { return error_; }
+    // A write of the same output made elsewhere failed: as if this one had.
+    void fail(int error) noexcept {
+        if (error_ == 0) error_ = error;
+    }
 
     // Whether a thread writes the output once it outgrows a block: into a
     // regular file, where threads can be had.
@@ -91,6 +109,7 @@ private:
     static constexpr std::size_t blocks = 4;
 
     int fd_;
+    WriteTurn* turn_;
     std::size_t flush_size_;
     std::size_t slack_;
     std::unique_ptr<char[]> storage_[blocks];  // all but the first only while a thread writes

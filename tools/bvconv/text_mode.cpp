@@ -4,19 +4,25 @@
 #include <memory>
 #include <string>
 
+#include "file_ranges.h"
 #include "platform/io.h"
 #include "read_ahead.h"
 #include "stream_step.h"
 
 namespace bvconv {
 
-TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
-                           Messages& messages) {
-    constexpr std::size_t read_size = 2 * text_piece_size;
-    ReadAhead input(fd, read_size, 0, &out);
+namespace {
+
+// Read in blocks of two pieces.
+constexpr std::size_t read_size = 2 * text_piece_size;
+
+// Rewrites what input gives (a ReadAhead or a RangeReader) up to its end;
+// the lines are counted from the one after line_ends.
+template <typename Input>
+TextOutcome rewrite_blocks(Input& input, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
+                           Messages& messages, unsigned long long line_ends) {
     bvid::TextRewriter rewriter(target, encoding);
     TextOutcome outcome;
-    unsigned long long line_ends = 0;  // for naming the line a read error cuts off
     for (;;) {
         const std::optional<InputReader::Block> next = hand_over_then_read(input, out, messages, line_ends + 1);
         if (!next) break;
@@ -41,6 +47,30 @@ TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encod
     messages.write_out();
     outcome.write_failed = !out.write_out();
     return outcome;
+}
+
+}  // namespace
+
+TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
+                           Messages& messages, const RangeSplit& split) {
+    TextOutcome parts[RangeSplit::max_threads];
+    TextOutcome total;
+    const bool in_ranges = convert_in_ranges(
+        fd, split, 0, text_output_slack, out, messages,
+        [&](RangeWorker& worker) {
+            TextOutcome& part = parts[worker.id];
+            part =
+                rewrite_blocks(worker.input, target, encoding, worker.output, worker.messages, worker.line_ends_before);
+            return part.read_failed || part.write_failed;
+        },
+        [&](RangeWorker& worker) { total.read_failed = total.read_failed || parts[worker.id].read_failed; });
+    if (!in_ranges) {
+        ReadAhead input(fd, read_size, 0, &out);
+        return rewrite_blocks(input, target, encoding, out, messages, 0);
+    }
+    messages.write_out();
+    total.write_failed = !out.write_out();
+    return total;
 }
 
 }  // namespace bvconv

@@ -6,6 +6,7 @@
 
 #include "bvid/parse.h"
 #include "bvid/text.h"
+#include "file_ranges.h"
 #include "line_ends.h"  // count_line_ends, for naming the line a read error cuts off
 #include "messages.h"
 #include "output_buffer.h"
@@ -25,8 +26,9 @@ struct TextOutcome {
 // Rewrites everything read from fd into out, in constant memory. What is
 // rewritten is written out before each wait for more input. After a read
 // error nothing held back is written: an identifier cut off by the error is
-// never converted.
+// never converted. A regular file is cut as `split` says, and rewritten by
+// several threads (file_ranges.h).
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
-                           Messages& messages);
+                           Messages& messages, const RangeSplit& split = {});
 
 }  // namespace bvconv

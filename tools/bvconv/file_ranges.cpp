@@ -1,0 +1,325 @@
+#include "file_ranges.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "line_ends.h"
+
+#if BVCONV_FILE_RANGES
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#endif
+
+namespace bvconv {
+
+namespace io = platform::io;
+
+RangeReader::RangeReader(int fd, std::size_t block_size, std::size_t headroom)
+    : fd_(fd), block_size_(block_size), headroom_(headroom) {
+    for (auto& slot : storage_) {
+        // Zeroed: the bytes past a block's end that a wide load may read are never undefined.
+        slot.reset(new char[headroom + block_size + lookahead]());
+    }
+}
+
+io::ReadResult RangeReader::read_at(unsigned long long at, int slot, std::size_t size) noexcept {
+    io::ReadResult result;
+#if BVCONV_FILE_RANGES
+    char* const into = storage_[slot].get() + headroom_;
+    while (result.size < size) {
+        const ssize_t got = ::pread(fd_, into + result.size, size - result.size, static_cast<off_t>(at + result.size));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            result.error = errno;
+            break;
+        }
+        if (got == 0) break;
+        result.size += static_cast<std::size_t>(got);
+    }
+#else
+    (void)at;
+    (void)slot;
+    (void)size;
+    result.error = ENOSYS;
+#endif
+    return result;
+}
+
+void RangeReader::start(unsigned long long origin, std::size_t index) noexcept {
+    given_first_ = false;
+    done_ = false;
+    found_end_ = false;
+    ends_file_ = false;
+    line_ends_ = 0;
+    slot_ = 0;
+    // The window: from b(index) (origin for range 0) to b(index + 1), where
+    // the LF that ends the range is looked for, and a little past it.
+    const unsigned long long window = index == 0 ? origin : origin + index * block_size_ - 1;
+    const std::size_t boundary = index == 0 ? block_size_ - 1 : block_size_;  // b(index + 1) in the window
+    const std::size_t size = boundary + lookahead;
+    first_ = read_at(window, 0, size);
+    end_ = window + first_.size;
+    if (first_.error != 0) return;
+    const char* const data = storage_[0].get() + headroom_;
+    const std::size_t got = first_.size;
+    const bool short_read = got < size;
+    std::size_t start = 0;
+    if (index > 0) {
+        const auto* lf = static_cast<const char*>(std::memchr(data, '\n', std::min(got, boundary)));
+        if (lf == nullptr) {
+            // The line that runs over b(index) runs over b(index + 1) too:
+            // the range is empty. The file ends with it when nothing after
+            // could start a line.
+            first_.size = 0;
+            ends_file_ = short_read && std::memchr(data, '\n', got) == nullptr;
+            end_ = window + (ends_file_ ? got : 0);
+            return;
+        }
+        start = static_cast<std::size_t>(lf - data) + 1;
+    }
+    first_start_ = start;
+    std::size_t stop = got;  // where the bytes given end
+    if (got > boundary) {
+        const auto* lf = static_cast<const char*>(std::memchr(data + boundary, '\n', got - boundary));
+        if (lf != nullptr) {
+            stop = static_cast<std::size_t>(lf - data) + 1;
+            found_end_ = true;
+        }
+    }
+    if (!found_end_ && short_read) ends_file_ = true;
+    first_.size = stop - start;
+    end_ = window + stop;
+    line_ends_ = count_line_ends(data + start, std::min(stop, boundary) - std::min(start, boundary)) +
+                 (found_end_ || !ends_file_ ? 1 : 0);
+}
+
+InputReader::Block RangeReader::next() noexcept {
+    if (!given_first_) {
+        given_first_ = true;
+        done_ = first_.error != 0 || first_.size == 0 || found_end_ || ends_file_;
+        return {storage_[0].get() + headroom_ + first_start_, first_};
+    }
+    char* const data = storage_[slot_].get() + headroom_;
+    if (done_) return {data, {0, 0}};
+    // The last line goes on past the window: the rest of it, up to its LF.
+    slot_ = 1 - slot_;
+    char* const into = storage_[slot_].get() + headroom_;
+    io::ReadResult got = read_at(end_, slot_, block_size_);
+    if (got.error != 0 || got.size == 0) {
+        done_ = true;
+        if (got.error == 0) ends_file_ = true;
+        return {into, got};
+    }
+    if (const auto* lf = static_cast<const char*>(std::memchr(into, '\n', got.size)); lf != nullptr) {
+        got.size = static_cast<std::size_t>(lf - into) + 1;
+        found_end_ = true;
+        done_ = true;
+    } else if (got.size < block_size_) {
+        ends_file_ = true;
+        done_ = true;
+    }
+    end_ += got.size;
+    return {into, got};
+}
+
+#if BVCONV_FILE_RANGES
+
+// Which range each thread takes, the line ends before each, and whose turn
+// it is to write.
+class Ranges {
+public:
+    explicit Ranges(unsigned threads) : line_ends_(threads), counted_(threads) {}
+    Ranges(const Ranges&) = delete;
+    Ranges& operator=(const Ranges&) = delete;
+
+    // The next range to convert; nothing once the ranges have stopped.
+    std::optional<std::size_t> take() {
+        const std::lock_guard lock(mutex_);
+        if (stopped_) return std::nullopt;
+        return taken_++;
+    }
+
+    // Range `index` has line_ends LFs. Ranges [summed_, taken_) are being
+    // converted, by different threads: at most one a thread.
+    void count(std::size_t index, unsigned long long line_ends) {
+        const std::lock_guard lock(mutex_);
+        line_ends_[index % line_ends_.size()] = line_ends;
+        counted_[index % counted_.size()] = true;
+        while (counted_[summed_ % counted_.size()]) {
+            counted_[summed_ % counted_.size()] = false;
+            before_[summed_ % before_.size()] = summed_line_ends_;
+            summed_line_ends_ += line_ends_[summed_ % line_ends_.size()];
+            ++summed_;
+        }
+        changed_.notify_all();
+    }
+
+    // The LFs before range `index`, counted already, once every range before
+    // it is counted.
+    std::optional<unsigned long long> line_ends_before(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || summed_ > index; });
+        if (stopped_) return std::nullopt;
+        return before_[index % before_.size()];
+    }
+
+    // Waits until the ranges before `index` are written; false when they
+    // stopped before it.
+    bool wait_for_turn(std::size_t index) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopped_ || turn_ == index; });
+        return !stopped_;
+    }
+
+    // Range `index`, whose turn it is, is written; `last`: no range after it counts.
+    void end_turn(bool last, unsigned long long end) {
+        const std::lock_guard lock(mutex_);
+        end_ = end;
+        if (last)
+            stopped_ = true;
+        else
+            ++turn_;
+        changed_.notify_all();
+    }
+
+    // Stops every thread: one ran out of memory.
+    void give_up() {
+        const std::lock_guard lock(mutex_);
+        stopped_ = true;
+        out_of_memory_ = true;
+        changed_.notify_all();
+    }
+
+    [[nodiscard]] bool out_of_memory() const { return out_of_memory_; }
+    [[nodiscard]] unsigned long long end() const { return end_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    // Of the ranges being converted, by index modulo the threads: their
+    // LFs, whether counted, and the LFs before them once summed.
+    std::vector<unsigned long long> line_ends_;
+    std::vector<bool> counted_;
+    std::vector<unsigned long long> before_ = std::vector<unsigned long long>(line_ends_.size());
+    std::size_t taken_ = 0;
+    std::size_t summed_ = 0;  // ranges whose LFs are in summed_line_ends_
+    unsigned long long summed_line_ends_ = 0;
+    std::size_t turn_ = 0;
+    bool stopped_ = false;
+    bool out_of_memory_ = false;
+    unsigned long long end_ = 0;
+};
+
+#else
+class Ranges {};
+#endif
+
+// The turn of the range a worker converts, to write its output.
+class RangeWorker::Turn final : public WriteTurn {
+public:
+    explicit Turn(const RangeWorker& worker) : worker_(worker) {}
+    bool wait() noexcept override {
+#if BVCONV_FILE_RANGES
+        return ranges->wait_for_turn(worker_.index);
+#else
+        return false;
+#endif
+    }
+    Ranges* ranges = nullptr;  // the ranges being converted
+
+private:
+    const RangeWorker& worker_;
+};
+
+RangeWorker::RangeWorker(unsigned id_, int in_fd, int out_fd, const RangeSplit& split, std::size_t headroom,
+                         std::size_t slack, const Messages& like)
+    : turn(std::make_unique<Turn>(*this)),
+      input(in_fd, split.block_size, headroom),
+      output(out_fd, split.block_size, slack, turn.get()),
+      messages(like, kept),
+      id(id_) {}
+
+RangeWorker::~RangeWorker() = default;
+
+bool convert_in_ranges(int fd, const RangeSplit& split, std::size_t headroom, std::size_t slack, OutputBuffer& out,
+                       Messages& messages, const std::function<bool(RangeWorker&)>& convert,
+                       const std::function<void(RangeWorker&)>& tally) {
+#if BVCONV_FILE_RANGES
+    const unsigned threads =
+        std::min(split.threads != 0 ? split.threads : std::thread::hardware_concurrency(), RangeSplit::max_threads);
+    if (threads < 2 || split.block_size == 0 || messages.shares_output()) return false;
+    struct stat s {};
+    if (fstat(fd, &s) != 0 || !S_ISREG(s.st_mode)) return false;
+    const off_t origin = lseek(fd, 0, SEEK_CUR);
+    if (origin < 0 || s.st_size - origin <= static_cast<off_t>(split.block_size)) return false;
+    std::vector<std::unique_ptr<RangeWorker>> workers;
+    try {
+        for (unsigned id = 0; id < threads; ++id)
+            workers.push_back(std::make_unique<RangeWorker>(id, fd, out.fd(), split, headroom, slack, messages));
+    } catch (const std::bad_alloc&) {
+        return false;  // in one pass, in less memory
+    }
+    // What is waiting goes first: each range writes straight to the file.
+    if (!out.write_out()) return false;
+
+    Ranges ranges(threads);
+    const auto work = [&](RangeWorker& worker) noexcept {
+        worker.turn->ranges = &ranges;
+        try {
+            while (const std::optional<std::size_t> index = ranges.take()) {
+                worker.index = *index;
+                worker.input.start(static_cast<unsigned long long>(origin), worker.index);
+                ranges.count(worker.index, worker.input.line_ends());
+                const std::optional<unsigned long long> before = ranges.line_ends_before(worker.index);
+                if (!before) return;
+                worker.line_ends_before = *before;
+                const bool stop = convert(worker);
+                if (!ranges.wait_for_turn(worker.index)) return;
+                messages.say_kept(worker.kept);
+                if (worker.output.error() != 0) out.fail(worker.output.error());
+                tally(worker);
+                ranges.end_turn(stop || worker.output.error() != 0 || worker.input.ends_the_file(), worker.input.end());
+            }
+        } catch (const std::bad_alloc&) {
+            ranges.give_up();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned id = 1; id < threads; ++id) {
+        try {
+            helpers.emplace_back(work, std::ref(*workers[id]));
+        } catch (const std::system_error&) {
+            break;  // the ranges are converted by fewer threads
+        } catch (const std::bad_alloc&) {
+            break;
+        }
+    }
+    work(*workers[0]);
+    for (std::thread& helper : helpers) helper.join();
+    // As after reading the file through.
+    (void)lseek(fd, static_cast<off_t>(ranges.end()), SEEK_SET);
+    if (ranges.out_of_memory()) throw std::bad_alloc();
+    return true;
+#else
+    (void)fd;
+    (void)split;
+    (void)headroom;
+    (void)slack;
+    (void)out;
+    (void)messages;
+    (void)convert;
+    (void)tally;
+    return false;
+#endif
+}
+
+}  // namespace bvconv
