@@ -25,10 +25,9 @@ namespace io = platform::io;
 
 RangeReader::RangeReader(int fd, std::size_t block_size, std::size_t headroom)
     : fd_(fd), block_size_(block_size), headroom_(headroom) {
-    for (auto& slot : storage_) {
-        // Zeroed: the bytes past a block's end that a wide load may read are never undefined.
-        slot.reset(new char[headroom + block_size + lookahead]());
-    }
+    // Not zeroed: no conversion reads past the bytes it is given, and the
+    // pages are touched first by the reads, in the thread that converts them.
+    for (auto& slot : storage_) slot.reset(new char[headroom + block_size + lookahead]);
 }
 
 io::ReadResult RangeReader::read_at(unsigned long long at, int slot, std::size_t size) noexcept {
