@@ -58,7 +58,7 @@ left_out=(
   'bvconv_implementations_agree'
   # ulimit -v limits qemu's address space, not bvconv's, and qemu does not
   # start under the limits it tries.
-  'bvconv/MemoryLimit\.TooLittleMemoryIsAFailureNotAnAbort'
+  'bvconv/MemoryLimit\.(TooLittleMemoryIsAFailureNotAnAbort|AFileOfManyBlocksUnderALimit)'
   # Derive their bytes with the C library's iconv, and Debian's cross C
   # library has no converters (gconv modules).
   'bvconv/Messages\.(DirectionControlsInALineAreEscaped|C1ControlsInGb18030AreEscaped)'

@@ -130,8 +130,8 @@ std::string random_lines(std::size_t count, std::mt19937_64& random) {
                                          "BV17x411w7K",
                                          "https://b23.tv/BV17x411w7KC",
                                          "https://www.bilibili.com/video/av170001/?p=2",
-                                         "\xEF\xBB\xBF"
-                                         "170001",
+                                         ("\xEF\xBB\xBF"
+                                          "170001"),
                                          "bad \xE6\x94\xB6 line \xFF"};
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {

@@ -242,7 +242,7 @@ TEST(MemoryLimit, TooLittleMemoryIsAFailureNotAnAbort) {
 // offset, in line mode and in text mode.
 std::string file_of_many_blocks() {
     std::string input;
-    for (int i = 0; input.size() < 1500000; ++i) {
+    for (std::size_t i = 0; input.size() < 1500000; ++i) {
         input += std::to_string(i * 7919 % 100000) + "\n";
         if (i % 97 == 0) input += "BV17x411w7KC\r\n";
         if (i % 1001 == 0) input += "not an id " + std::to_string(i) + " \xE6\x94\xB6\n";
