@@ -116,6 +116,35 @@ TEST(TextFiles, AReadErrorNamesTheFileAndItsLine) {
               "bvconv: " + big + ": line 1: cannot read the input: Input/output error");
     EXPECT_EQ(result.exit_status, 1);
 }
+
+// A read that fails later in a file of many blocks (read by several threads
+// at once): the output is exactly the conversion of the lines before the
+// line the message names, whichever read failed.
+TEST(TextFiles, AReadErrorLaterOnStopsRightBeforeTheLineItNames) {
+    std::string text;
+    for (int i = 0; text.size() < 1000000; ++i)
+        text += "line " + std::to_string(i) + " see av" + std::to_string(170001 + i) + " and more words\n";
+    const Folder folder;
+    const std::string file = folder.write("text", text);
+    for (const char* reads : {"1", "3", "6"}) {
+        SCOPED_TRACE(reads);
+        Launch launch;
+        launch.argv = {"--text", file};
+        launch.env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                      {"BVCONV_SHIM_FILE_READS", reads},
+                      {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        const Result result = run_bvconv(launch);
+        const std::string start = "bvconv: " + file + ": line ";
+        ASSERT_TRUE(result.err.starts_with(start)) << result.err;
+        ASSERT_TRUE(result.err.ends_with(": cannot read the input: Input/output error\n")) << result.err;
+        const auto line = std::stoul(result.err.substr(start.size()));
+        ASSERT_GT(line, 0U);
+        std::size_t before = 0;  // where that line starts
+        for (unsigned long l = 1; l < line; ++l) before = text.find('\n', before) + 1;
+        EXPECT_TRUE(result.out == run_with({"--text"}, text.substr(0, before)).out);
+        EXPECT_EQ(result.exit_status, 1);
+    }
+}
 #endif
 
 // --in-place ---------------------------------------------------------------

@@ -58,6 +58,7 @@ void RangeReader::start(unsigned long long origin, std::size_t index) noexcept {
     done_ = false;
     found_end_ = false;
     ends_file_ = false;
+    failed_ = false;
     line_ends_ = 0;
     slot_ = 0;
     // The window: from b(index) (origin for range 0) to b(index + 1), where
@@ -67,7 +68,8 @@ void RangeReader::start(unsigned long long origin, std::size_t index) noexcept {
     const std::size_t size = boundary + lookahead;
     first_ = read_at(window, 0, size);
     end_ = window + first_.size;
-    if (first_.error != 0) return;
+    failed_ = first_.error != 0;
+    if (failed_) return;
     const char* const data = storage_[0].get() + headroom_;
     const std::size_t got = first_.size;
     const bool short_read = got < size;
@@ -115,7 +117,8 @@ InputReader::Block RangeReader::next() noexcept {
     io::ReadResult got = read_at(end_, slot_, block_size_);
     if (got.error != 0 || got.size == 0) {
         done_ = true;
-        if (got.error == 0) ends_file_ = true;
+        failed_ = got.error != 0;
+        ends_file_ = !failed_;
         return {into, got};
     }
     if (const auto* lf = static_cast<const char*>(std::memchr(into, '\n', got.size)); lf != nullptr) {
@@ -286,7 +289,9 @@ bool convert_in_ranges(int fd, const RangeSplit& split, std::size_t headroom, st
                 messages.say_kept(worker.kept);
                 if (worker.output.error() != 0) out.fail(worker.output.error());
                 tally(worker);
-                ranges.end_turn(stop || worker.output.error() != 0 || worker.input.ends_the_file(), worker.input.end());
+                ranges.end_turn(
+                    stop || worker.output.error() != 0 || worker.input.failed() || worker.input.ends_the_file(),
+                    worker.input.end());
             }
         } catch (const std::bad_alloc&) {
             ranges.give_up();

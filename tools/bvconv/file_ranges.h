@@ -66,6 +66,8 @@ public:
     [[nodiscard]] InputReader::Block next() noexcept;
     // Whether the file (as read) ends with this range: no range after it.
     [[nodiscard]] bool ends_the_file() const noexcept { return ends_file_; }
+    // Whether a read of the range failed: no range after it counts either.
+    [[nodiscard]] bool failed() const noexcept { return failed_; }
     // Where in the file the bytes given so far end.
     [[nodiscard]] unsigned long long end() const noexcept { return end_; }
 
@@ -86,6 +88,7 @@ private:
     bool done_ = false;       // the range's end was given, or an error
     bool found_end_ = false;  // its last LF is read
     bool ends_file_ = false;
+    bool failed_ = false;
     unsigned long long line_ends_ = 0;
     unsigned long long end_ = 0;  // where the next read starts
 };
