@@ -123,6 +123,21 @@ std::optional<FileIdentity> file_identity(int fd) noexcept {
 
 #endif
 
-std::string error_text(int error) { return std::strerror(error); }
+#ifdef _WIN32
+std::string error_text(int error) { return std::strerror(error); }  // a buffer for each thread
+#else
+namespace {
+// strerror_r comes in two kinds: GNU's returns the text, POSIX's fills the
+// buffer and returns 0.
+[[maybe_unused]] const char* text_of(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* text_of(int result, const char* buffer) { return result == 0 ? buffer : "Unknown error"; }
+}  // namespace
+
+// From any thread (strerror's buffer may be shared).
+std::string error_text(int error) {
+    char buffer[256];
+    return text_of(strerror_r(error, buffer, sizeof buffer), buffer);
+}
+#endif
 
 }  // namespace platform::io

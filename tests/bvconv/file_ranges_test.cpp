@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <new>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch_converter.h"
@@ -25,7 +28,22 @@ namespace {
 
 using bvconv_test::Folder;
 
-enum class Mode { lines, utf8_text, gbk_text };
+enum class Mode { lines, utf8_text, gbk_text, big5_text, shift_jis_text, uhc_text };
+
+bvid::TextEncoding encoding_of(Mode mode) {
+    switch (mode) {
+        case Mode::gbk_text:
+            return bvid::TextEncoding::gbk;
+        case Mode::big5_text:
+            return bvid::TextEncoding::big5;
+        case Mode::shift_jis_text:
+            return bvid::TextEncoding::shift_jis;
+        case Mode::uhc_text:
+            return bvid::TextEncoding::uhc;
+        default:
+            return bvid::TextEncoding::utf8;
+    }
+}
 
 struct Converted {
     std::string out;
@@ -74,8 +92,7 @@ Converted convert(const std::string& input, Mode mode, const bvconv::RangeSplit&
         const CapturedErrors captured(folder / "err");
         const std::size_t slack = mode == Mode::lines ? bvconv::output_slack : bvconv::text_output_slack;
         bvconv::OutputBuffer out(out_fd, std::size_t{1} << 17, slack);
-        bvconv::Messages messages(out, false,
-                                  mode == Mode::gbk_text ? bvid::TextEncoding::gbk : bvid::TextEncoding::utf8);
+        bvconv::Messages messages(out, false, encoding_of(mode));
         if (mode == Mode::lines) {
             const bvconv::Outcome outcome = bvconv::convert_stream(in, bvid::Target::other, out, messages, split);
             run.lines = outcome.lines;
@@ -83,9 +100,8 @@ Converted convert(const std::string& input, Mode mode, const bvconv::RangeSplit&
             run.read_failed = outcome.read_failed;
             run.write_failed = outcome.write_failed;
         } else {
-            const bvconv::TextOutcome outcome = bvconv::rewrite_stream(
-                in, bvid::Target::other, mode == Mode::gbk_text ? bvid::TextEncoding::gbk : bvid::TextEncoding::utf8,
-                out, messages, split);
+            const bvconv::TextOutcome outcome =
+                bvconv::rewrite_stream(in, bvid::Target::other, encoding_of(mode), out, messages, split);
             run.read_failed = outcome.read_failed;
             run.write_failed = outcome.write_failed;
         }
@@ -182,6 +198,16 @@ std::vector<Case> cases() {
         "\xCA\xD5\xB2\xD8",  // GBK Chinese
         "av170001",         "\n", "BV17x411w7KC", "\xB5\x20", "\x81\x0A", "\xFE", " "};
     for (int i = 0; i < 3000; ++i) gbk += gbk_words[random() % std::size(gbk_words)];
+    // Double-byte text of any bytes: lead bytes before LF, before ids and
+    // before bytes that do and do not trail.
+    std::string double_byte;
+    static const char* const double_byte_words[] = {"av170001", "\n", "BV17x411w7KC", " ", "\r\n"};
+    for (int i = 0; i < 6000; ++i) {
+        if (random() % 3 == 0)
+            double_byte += double_byte_words[random() % std::size(double_byte_words)];
+        else
+            double_byte += static_cast<char>(0x80 + random() % 0x80);
+    }
     return {
         {"lines", Mode::lines, random_lines(800, random), 1},
         {"lines without a last line end", Mode::lines, random_lines(300, random) + "170001", 1},
@@ -192,6 +218,9 @@ std::vector<Case> cases() {
         {"a line too long last, cut off", Mode::lines, random_lines(100, random) + too_long, 512},
         {"text", Mode::utf8_text, text, 1},
         {"text in GBK", Mode::gbk_text, gbk, 1},
+        {"text in Big5", Mode::big5_text, double_byte, 1},
+        {"text in Shift_JIS", Mode::shift_jis_text, double_byte, 1},
+        {"text in UHC", Mode::uhc_text, double_byte, 1},
         {"text of one line", Mode::utf8_text, std::string(5000, 'y') + " av170001 " + std::string(5000, 'y'), 7},
     };
 }
@@ -273,13 +302,115 @@ TEST(FileRanges, CutAnywhereTheyConvertAsOnePass) {
 TEST(FileRanges, StartWhereTheFileWasLeft) {
     std::mt19937_64 random(3);
     const std::string input = random_lines(400, random);
-    for (const off_t start : {off_t{1}, off_t{7}, off_t{100}}) {
-        SCOPED_TRACE(start);
-        const Converted whole = convert(input, Mode::lines, one_pass, start);
-        EXPECT_EQ(whole.offset_after, static_cast<off_t>(input.size()));
-        expect_same(convert(input, Mode::lines, {16, 2}, start), whole);
-        expect_same(convert(input, Mode::utf8_text, {16, 2}, start), convert(input, Mode::utf8_text, one_pass, start));
+    for (const std::size_t block : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{16}}) {
+        for (const off_t start : {off_t{1}, off_t{7}, static_cast<off_t>(block) - 1, static_cast<off_t>(block),
+                                  static_cast<off_t>(block) + 1, off_t{100}}) {
+            SCOPED_TRACE(std::to_string(start) + " into blocks of " + std::to_string(block));
+            const Converted whole = convert(input, Mode::lines, one_pass, start);
+            EXPECT_EQ(whole.offset_after, static_cast<off_t>(input.size()));
+            expect_same(convert(input, Mode::lines, {block, 2}, start), whole);
+            expect_same(convert(input, Mode::utf8_text, {block, 3}, start),
+                        convert(input, Mode::utf8_text, one_pass, start));
+        }
     }
+}
+
+// A thread that runs out of memory: the ranges before its range are all
+// written, the others dropped, and then the caller hears of it.
+TEST(FileRanges, OutOfMemoryInOneRangeKeepsTheRangesBefore) {
+    std::mt19937_64 random(8);
+    const std::string input = random_lines(300, random);
+    constexpr std::size_t failing = 5;
+    for (int run = 0; run < 20; ++run) {
+        const Folder folder;
+        const int in = open(folder.write("in", input).c_str(), O_RDONLY);
+        bvconv::OutputBuffer out(open("/dev/null", O_WRONLY), 1024, 1024);
+        bvconv::Messages messages(out, false, bvid::TextEncoding::utf8);
+        std::vector<std::size_t> tallied;
+        bool thrown = false;
+        try {
+            (void)bvconv::convert_in_ranges(
+                in, {16, 3}, 0, 1024, out, messages,
+                [&](bvconv::RangeWorker& worker) -> bool {
+                    if (worker.index == failing) throw std::bad_alloc();
+                    // The ranges before take longer than the failing one.
+                    std::this_thread::sleep_for(
+                        std::chrono::microseconds(200 * (failing - std::min(worker.index, failing))));
+                    return false;
+                },
+                [&](bvconv::RangeWorker& worker) { tallied.push_back(worker.index); });
+        } catch (const std::bad_alloc&) {
+            thrown = true;
+        }
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(tallied, (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+        close(in);
+        close(out.fd());
+    }
+}
+
+// A descriptor whose every read fails (open for writing only): the first
+// range stops them all, even when its conversion says nothing of it.
+TEST(FileRanges, AFailedReadStopsThemAll) {
+    std::mt19937_64 random(9);
+    const Folder folder;
+    const int in = open(folder.write("in", random_lines(300, random)).c_str(), O_WRONLY);
+    bvconv::OutputBuffer out(open("/dev/null", O_WRONLY), 1024, 1024);
+    bvconv::Messages messages(out, false, bvid::TextEncoding::utf8);
+    std::vector<std::size_t> tallied;
+    const bool cut = bvconv::convert_in_ranges(
+        in, {16, 2}, 0, 1024, out, messages,
+        [&](bvconv::RangeWorker& worker) {
+            EXPECT_EQ(worker.input.next().result.error, EBADF);
+            return false;  // as if it had not seen the error
+        },
+        [&](bvconv::RangeWorker& worker) {
+            EXPECT_TRUE(worker.input.failed());
+            tallied.push_back(worker.index);
+        });
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(tallied, std::vector<std::size_t>{0});
+    close(in);
+    close(out.fd());
+}
+
+// Messages are kept until their range's turn, but never many of them: past
+// Messages::kept_at_most bytes the range waits for its turn and says them.
+// All come out, in the order of the ranges.
+TEST(FileRanges, FewMessagesAreKeptAndAllAreSaidInOrder) {
+    std::mt19937_64 random(4);
+    const Folder folder;
+    const int in = open(folder.write("in", random_lines(200, random)).c_str(), O_RDONLY);
+    bvconv::OutputBuffer out(open("/dev/null", O_WRONLY), 1024, 1024);
+    std::size_t most_kept = 0;
+    std::size_t ranges = 0;
+    {
+        const CapturedErrors captured(folder / "err");
+        bvconv::Messages messages(out, false, bvid::TextEncoding::utf8);
+        (void)bvconv::convert_in_ranges(
+            in, {512, 3}, 0, 1024, out, messages,
+            [&](bvconv::RangeWorker& worker) {
+                // 2 MB of messages a range.
+                for (int i = 0; i < 20000; ++i) {
+                    worker.messages.say("range " + std::to_string(worker.index) + " message " + std::to_string(i) +
+                                        std::string(70, '.'));
+                    most_kept = std::max(most_kept, worker.kept.size());
+                }
+                return false;
+            },
+            [&](bvconv::RangeWorker&) { ++ranges; });
+        messages.write_out();
+    }
+    EXPECT_LT(most_kept, std::size_t{1} << 20);
+    std::string expected;
+    EXPECT_GT(ranges, 3U);
+    for (std::size_t range = 0; range < ranges; ++range)
+        for (int i = 0; i < 20000; ++i)
+            expected += "bvconv: range " + std::to_string(range) + " message " + std::to_string(i) +
+                        std::string(70, '.') + "\n";
+    EXPECT_TRUE(folder.read("err") == expected) << folder.read("err").size() << " bytes, not " << expected.size();
+    close(in);
+    close(out.fd());
 }
 
 // A failed write stops every range after it, as it stops one pass.

@@ -145,6 +145,48 @@ TEST(TextFiles, AReadErrorLaterOnStopsRightBeforeTheLineItNames) {
         EXPECT_EQ(result.exit_status, 1);
     }
 }
+
+// A read that gives some bytes and then fails (a bad sector at byte N),
+// from a file of many blocks, in line and text mode: what comes out, and
+// the message, are those of one pass (here with messages in the output,
+// which a file is never cut for), wherever N is.
+TEST(TextFiles, AReadThatFailsPartWayGivesWhatOnePassGives) {
+    std::string text;
+    for (int i = 0; text.size() < 600000; ++i)
+        text += "line " + std::to_string(i) + " av" + std::to_string(170001 + i) + (i % 7 == 0 ? " bad\n" : "\n");
+    const Folder folder;
+    const std::string file = folder.write("text", text);
+    for (const char* bad_place : {"3000", "131071", "131080", "262150", "500001"}) {
+        for (const char* mode : {"--text", "--to=bv"}) {
+            SCOPED_TRACE(std::string(mode) + " " + bad_place);
+            const std::vector<std::pair<std::string, std::string>> env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
+                                                                          {"BVCONV_SHIM_FAIL_AT", bad_place},
+                                                                          {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+            Launch cut;
+            cut.argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" <\"$2\"", program(), mode, file};
+            cut.env = env;
+            const Result result = testing_support::run(cut);
+            Launch one_pass = cut;
+            one_pass.argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" <\"$2\" 2>&1", program(), mode, file};
+            const Result expected = testing_support::run(one_pass);
+            EXPECT_NE(expected.out.find("cannot read the input: Input/output error"), std::string::npos);
+            // One pass's messages stand in its output where they were said
+            // (the text holds no "bvconv: "): each up to its line end.
+            std::string expected_out, expected_err;
+            for (std::size_t at = 0; at < expected.out.size();) {
+                const std::size_t message = std::min(expected.out.find("bvconv: ", at), expected.out.size());
+                expected_out += expected.out.substr(at, message - at);
+                if (message == expected.out.size()) break;
+                const std::size_t end = expected.out.find('\n', message) + 1;
+                expected_err += expected.out.substr(message, end - message);
+                at = end;
+            }
+            EXPECT_TRUE(result.out == expected_out) << result.out.size() << " bytes, not " << expected_out.size();
+            EXPECT_EQ(result.err, expected_err);
+            EXPECT_EQ(result.exit_status, expected.exit_status);
+        }
+    }
+}
 #endif
 
 // --in-place ---------------------------------------------------------------

@@ -6,6 +6,9 @@
 // BVCONV_SHIM_FILE_READS=N: the first N reads (read or pread) of
 // descriptors above 2 (the files it opens) work, every later one fails with
 // EIO.
+// BVCONV_SHIM_FAIL_AT=N: reads (read or pread) of standard input and of
+// descriptors above 2 give the bytes before file offset N, and a read at N
+// or after fails with EIO, as at a bad sector.
 // BVCONV_SHIM_COUNT_WRITES=FILE: at exit, the number of write calls on
 // standard error is written to FILE.
 // BVCONV_SHIM_AT_FLUSH=COMMAND: the first fsync, fdatasync or syncfs runs
@@ -66,21 +69,36 @@ bool file_read_fails(int fd) {
 
 }  // namespace
 
+// The bytes a read of size bytes at `at` may give under BVCONV_SHIM_FAIL_AT
+// (all of them without it); -1 when it fails.
+ssize_t before_bad_place(int fd, off_t at, size_t size) {
+    const char* place = std::getenv("BVCONV_SHIM_FAIL_AT");
+    if (place == nullptr || fd == 1 || fd == 2) return static_cast<ssize_t>(size);
+    const off_t bad = std::atol(place);
+    if (at >= bad) return -1;
+    return static_cast<ssize_t>(static_cast<off_t>(size) < bad - at ? static_cast<off_t>(size) : bad - at);
+}
+
 extern "C" ssize_t pread(int fd, void* into, size_t size, off_t at) {
-    if (file_read_fails(fd)) {
+    const ssize_t allowed = before_bad_place(fd, at, size);
+    if (file_read_fails(fd) || allowed < 0) {
         errno = EIO;
         return -1;
     }
+    size = static_cast<size_t>(allowed);
     using pread_function = ssize_t (*)(int, void*, size_t, off_t);
     return reinterpret_cast<pread_function>(dlsym(RTLD_NEXT, "pread"))(fd, into, size, at);
 }
 extern "C" ssize_t pread64(int fd, void* into, size_t size, off64_t at) { return pread(fd, into, size, at); }
 
 extern "C" ssize_t read(int fd, void* into, size_t size) {
-    if (file_read_fails(fd)) {
+    const off_t at = std::getenv("BVCONV_SHIM_FAIL_AT") != nullptr ? lseek(fd, 0, SEEK_CUR) : 0;
+    const ssize_t allowed = at < 0 ? static_cast<ssize_t>(size) : before_bad_place(fd, at, size);
+    if (file_read_fails(fd) || allowed < 0) {
         errno = EIO;
         return -1;
     }
+    size = static_cast<size_t>(allowed);
     const char* text = std::getenv("BVCONV_SHIM_READS");
     if (fd != 0 || text == nullptr) return real_read()(fd, into, size);
     if (first_read_done) {

@@ -89,6 +89,8 @@ private:
     bool found_end_ = false;  // its last LF is read
     bool ends_file_ = false;
     bool failed_ = false;
+    int error_ = 0;          // of the read that failed
+    int pending_error_ = 0;  // of a read that failed after some bytes: for the next read
     unsigned long long line_ends_ = 0;
     unsigned long long end_ = 0;  // where the next read starts
 };
@@ -96,8 +98,9 @@ private:
 // A thread's own buffers, used for each range it takes.
 struct RangeWorker {
     class Turn;
+    // Its messages are said by `shared`, in their range's turn.
     RangeWorker(unsigned id, int in_fd, int out_fd, const RangeSplit& split, std::size_t headroom, std::size_t slack,
-                const Messages& like);
+                Messages& shared);
     ~RangeWorker();
     RangeWorker(const RangeWorker&) = delete;
     RangeWorker& operator=(const RangeWorker&) = delete;
@@ -106,10 +109,17 @@ struct RangeWorker {
     RangeReader input;
     OutputBuffer output;    // written in the range's turn
     std::string kept;       // the range's messages
-    Messages messages;      // kept until the range's turn
+    Messages messages;      // kept until the range's turn, or until many are
     unsigned id;            // which of the threads, from 0
     std::size_t index = 0;  // the range taken
     unsigned long long line_ends_before = 0;
+
+    // Says the messages kept, in the range's turn; drops them when the
+    // ranges stop before it.
+    void say_kept();
+
+private:
+    Messages& shared_;
 };
 
 // Converts each range: `convert` (in any thread, several at once) converts

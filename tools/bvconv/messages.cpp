@@ -1,5 +1,7 @@
 #include "messages.h"
 
+#include <utility>
+
 #include "platform/io.h"
 #include "text_encodings.h"
 
@@ -93,8 +95,9 @@ Messages::Messages(OutputBuffer& output, bool share_output, bvid::TextEncoding e
       encoding_(encoding),
       names_encoding_(system_text_encoding()) {}
 
-Messages::Messages(const Messages& like, std::string& kept)
+Messages::Messages(const Messages& like, std::string& kept, std::function<void()> pass_on)
     : kept_(&kept),
+      pass_on_kept_(std::move(pass_on)),
       own_(platform::io::message_fd, 0, 0),
       destination_(own_),
       encoding_(like.encoding_),
@@ -128,6 +131,7 @@ void Messages::say(std::string_view message) {
         if (!source_.empty()) *kept_ += source_ + ": ";
         *kept_ += message;
         *kept_ += platform::io::line_end;
+        if (kept_->size() > kept_at_most) pass_on_kept_();
         return;
     }
     destination_.append("bvconv: ");

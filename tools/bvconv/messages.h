@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -34,8 +35,10 @@ public:
     // of their own for standard error. Input is shown as text in encoding.
     Messages(OutputBuffer& output, bool share_output, bvid::TextEncoding encoding);
     // Messages as `like` says them (its encoding and input), kept in `kept`
-    // instead, for like.say_kept() to say later.
-    Messages(const Messages& like, std::string& kept);
+    // instead, for like.say_kept() to say later; once more than
+    // kept_at_most bytes are kept, pass_on() is called to say them.
+    Messages(const Messages& like, std::string& kept, std::function<void()> pass_on);
+    static constexpr std::size_t kept_at_most = 64 * 1024;
     Messages(const Messages&) = delete;
     Messages& operator=(const Messages&) = delete;
 
@@ -63,6 +66,7 @@ public:
 
 private:
     std::string* kept_ = nullptr;
+    std::function<void()> pass_on_kept_;
     OutputBuffer own_;
     OutputBuffer& destination_;
     bvid::TextEncoding encoding_;
