@@ -304,7 +304,9 @@ TEST(MemoryLimit, AFileOfManyBlocksUnderALimit) {
     for (long kib = start_kib; kib <= start_kib + 4096; kib += 256) {
         SCOPED_TRACE(std::to_string(kib) + " KiB");
         Launch launch;
-        launch.argv = {"bash", "-c", "ulimit -v " + std::to_string(kib) + " && exec \"$0\"", program()};
+        // Stacks of 256 KiB, not 8 MiB: threads can be had under these limits.
+        launch.argv = {"bash", "-c", "ulimit -s 256 && ulimit -v " + std::to_string(kib) + " && exec \"$0\"",
+                       program()};
         launch.input_file = file;
         const Result result = testing_support::run(launch);
         EXPECT_EQ(result.signal_number, 0);
