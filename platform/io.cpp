@@ -23,6 +23,8 @@ void use_binary_streams() noexcept {
     _setmode(message_fd, _O_BINARY);  // messages carry their own CRLF
 }
 
+std::optional<std::size_t> peek(int, char*, std::size_t) noexcept { return std::nullopt; }
+
 ReadResult read_some(int fd, char* into, std::size_t size) noexcept {
     const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
     const int got = _read(fd, into, count);
@@ -73,6 +75,20 @@ bool same_destination(int a, int b) noexcept { return (is_terminal(a) && is_term
 #else
 
 void use_binary_streams() noexcept {}
+
+std::optional<std::size_t> peek(int fd, char* into, std::size_t size) noexcept {
+    const off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0) return std::nullopt;
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t part = pread(fd, into + got, size - got, at + static_cast<off_t>(got));
+        if (part < 0 && errno == EINTR) continue;
+        if (part < 0) return std::nullopt;
+        if (part == 0) break;
+        got += static_cast<std::size_t>(part);
+    }
+    return got;
+}
 
 ReadResult read_some(int fd, char* into, std::size_t size) noexcept {
     for (;;) {

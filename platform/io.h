@@ -43,6 +43,11 @@ struct ReadResult {
 // Reads what is available, up to size bytes, waiting only when nothing is.
 [[nodiscard]] ReadResult read_some(int fd, char* into, std::size_t size) noexcept;
 
+// Up to size bytes from the descriptor's offset on, read without moving
+// it (pread), as many as there are: for a look ahead at a file. Nothing
+// where that cannot be done (a pipe, Windows) or a read fails.
+[[nodiscard]] std::optional<std::size_t> peek(int fd, char* into, std::size_t size) noexcept;
+
 // Writes all size bytes; 0 when they were written, else the errno of the
 // failure.
 [[nodiscard]] int write_all(int fd, const char* data, std::size_t size) noexcept;

@@ -100,8 +100,10 @@ Converted convert(const std::string& input, Mode mode, const bvconv::RangeSplit&
             run.read_failed = outcome.read_failed;
             run.write_failed = outcome.write_failed;
         } else {
+            bvconv::RangeSplit any_text = split;
+            any_text.dense_text_only = false;  // the tests' texts are cut whatever they hold
             const bvconv::TextOutcome outcome =
-                bvconv::rewrite_stream(in, bvid::Target::other, encoding_of(mode), out, messages, split);
+                bvconv::rewrite_stream(in, bvid::Target::other, encoding_of(mode), out, messages, any_text);
             run.read_failed = outcome.read_failed;
             run.write_failed = outcome.write_failed;
         }

@@ -48,6 +48,9 @@ struct RangeSplit {
     // max_threads.
     unsigned threads = 0;
     static constexpr unsigned max_threads = 8;
+    // Text is cut only when it is dense with places where an identifier may
+    // start (text_mode.h); false cuts any text.
+    bool dense_text_only = true;
 };
 
 // One range's input, in blocks as ReadAhead gives them: each with

@@ -27,7 +27,13 @@ struct TextOutcome {
 // rewritten is written out before each wait for more input. After a read
 // error nothing held back is written: an identifier cut off by the error is
 // never converted. A regular file is cut as `split` says, and rewritten by
-// several threads (file_ranges.h).
+// several threads (file_ranges.h), when its start is dense: at least one
+// "av" or "bv" (in either case) a KiB in its first 64 KiB. Rewriting such
+// text costs more than reading and writing it, and each thread does all
+// three; in sparser text, one thread rewriting while another reads and
+// writes is faster (they break even at about one a KiB, with an
+// identifier every 150 bytes the cut file takes 0.8 times as long, with
+// one every 10 KB 1.3 times).
 TextOutcome rewrite_stream(int fd, bvid::Target target, bvid::TextEncoding encoding, OutputBuffer& out,
                            Messages& messages, const RangeSplit& split = {});
 
