@@ -384,7 +384,7 @@ TEST(FileRanges, FewMessagesAreKeptAndAllAreSaidInOrder) {
     const Folder folder;
     const int in = open(folder.write("in", random_lines(200, random)).c_str(), O_RDONLY);
     bvconv::OutputBuffer out(open("/dev/null", O_WRONLY), 1024, 1024);
-    std::size_t most_kept = 0;
+    std::size_t most_kept[bvconv::RangeSplit::max_threads] = {};  // by each thread
     std::size_t ranges = 0;
     {
         const CapturedErrors captured(folder / "err");
@@ -396,14 +396,14 @@ TEST(FileRanges, FewMessagesAreKeptAndAllAreSaidInOrder) {
                 for (int i = 0; i < 20000; ++i) {
                     worker.messages.say("range " + std::to_string(worker.index) + " message " + std::to_string(i) +
                                         std::string(70, '.'));
-                    most_kept = std::max(most_kept, worker.kept.size());
+                    most_kept[worker.id] = std::max(most_kept[worker.id], worker.kept.size());
                 }
                 return false;
             },
             [&](bvconv::RangeWorker&) { ++ranges; });
         messages.write_out();
     }
-    EXPECT_LT(most_kept, std::size_t{1} << 20);
+    EXPECT_LT(*std::max_element(std::begin(most_kept), std::end(most_kept)), std::size_t{1} << 20);
     std::string expected;
     EXPECT_GT(ranges, 3U);
     for (std::size_t range = 0; range < ranges; ++range)
