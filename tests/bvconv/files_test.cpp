@@ -162,13 +162,16 @@ TEST(TextFiles, AReadThatFailsPartWayGivesWhatOnePassGives) {
             const std::vector<std::pair<std::string, std::string>> env = {{"LD_PRELOAD", BVCONV_IO_SHIM},
                                                                           {"BVCONV_SHIM_FAIL_AT", bad_place},
                                                                           {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+            // The program itself, not a shell: under an emulator the
+            // preloaded library is the emulated program's, not a shell's.
             Launch cut;
-            cut.argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" <\"$2\"", program(), mode, file};
+            cut.argv = {mode};
+            cut.input_file = file;
             cut.env = env;
-            const Result result = testing_support::run(cut);
+            const Result result = run_bvconv(cut);
             Launch one_pass = cut;
-            one_pass.argv = {"/bin/sh", "-c", "exec \"$0\" \"$1\" <\"$2\" 2>&1", program(), mode, file};
-            const Result expected = testing_support::run(one_pass);
+            one_pass.errors_to_output = true;
+            const Result expected = run_bvconv(one_pass);
             EXPECT_NE(expected.out.find("cannot read the input: Input/output error"), std::string::npos);
             // One pass's messages stand in its output where they were said
             // (the text holds no "bvconv: "): each up to its line end.
