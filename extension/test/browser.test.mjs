@@ -70,6 +70,13 @@ async function clipboard() {
   return clipboardReader.evaluate(() => navigator.clipboard.readText());
 }
 
+// Whether the popup says it copied `text`, once the copy is done: the
+// clipboard is read from another page, and bringing that page to the front
+// before the copy ends would take the popup's focus, which the copy needs.
+function copied(popup, text) {
+  return until(popup, (t) => document.getElementById('status').textContent.endsWith(`: ${t}`), text);
+}
+
 test('a video page addressed by BV id shows the AV number beside the title, and its button copies it', { skip }, async () => {
   for (const [av, id] of pairsShown) {
     const page = await open(`https://www.bilibili.com/video/${id}/?spm_id_from=333.1007`);
@@ -173,6 +180,7 @@ test('the popup is the offline page\'s converter, and works by keyboard', { skip
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.copy), 'av');
   await page.keyboard.press('Enter');
+  assert.ok(await copied(page, `av${av}`));
   assert.equal(await clipboard(), `av${av}`);
   await page.bringToFront();
   assert.equal(await page.locator('#link').getAttribute('target'), '_blank');
@@ -190,6 +198,7 @@ test('the popup is the offline page\'s converter, and works by keyboard', { skip
   await page.keyboard.press('Tab');
   assert.equal(await page.evaluate(() => document.activeElement.dataset.copy), 'text-result');
   await page.keyboard.press('Enter');
+  assert.ok(await copied(page, '视频 BV17x411w7KC 和 BV1xx411c7mD'));
   assert.equal(await clipboard(), '视频 BV17x411w7KC 和 BV1xx411c7mD');
 
   // A long text (the page may hand it to a worker, which the extension's
