@@ -38,14 +38,17 @@ async function open(url) {
 }
 
 // Waits until the box shows `expected` ("" for no box); returns the text.
+// What the box shows: `expected` once it shows that (read once: the box
+// may be drawn again a moment later, as after going back), or what it shows
+// when the time is up.
 async function boxShows(page, expected, timeout = 10000) {
-  await until(page, (text) => {
+  const shown = await until(page, (text) => {
     const host = document.querySelector('[data-bvid-extension="video-id"]');
-    const shown = host?.isConnected ? [...host.shadowRoot.children].filter((child) => child.localName !== 'style')
+    const now = host?.isConnected ? [...host.shadowRoot.children].filter((child) => child.localName !== 'style')
       .map((child) => child.textContent).join(' ') : '';
-    return shown === text;
+    return now === text;
   }, expected, { timeout });
-  return (await boxText(page)) ?? '';
+  return shown ? expected : (await boxText(page)) ?? '';
 }
 
 // What the element just before the box is, and whether the box floats.
