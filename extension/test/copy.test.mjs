@@ -61,8 +61,19 @@ function noticeOf(page) {
 }
 
 test('the menu item is there, for selections', { skip }, async () => {
-  // update() fails for an item that does not exist.
-  await browser.worker.evaluate(() => chrome.contextMenus.update('convert-selection', { contexts: ['selection'] }));
+  // update() fails for an item that does not exist. The worker makes it as
+  // the extension is installed, which may end a moment after the browser
+  // starts: tried again for up to 5 seconds.
+  const end = Date.now() + 5000;
+  for (;;) {
+    try {
+      await browser.worker.evaluate(() => chrome.contextMenus.update('convert-selection', { contexts: ['selection'] }));
+      break;
+    } catch (error) {
+      if (Date.now() > end) throw error;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+  }
   const title = await browser.worker.evaluate(() => chrome.i18n.getMessage('menuConvert'));
   assert.equal(title, 'Convert the AV numbers and BV ids in the selection');
 });
