@@ -126,22 +126,25 @@ void Messages::report(std::string_view where, std::string_view start, unsigned l
 }
 
 void Messages::say(std::string_view message) {
-    if (kept_ != nullptr) {
-        *kept_ += "bvconv: ";
-        if (!source_.empty()) *kept_ += source_ + ": ";
-        *kept_ += message;
-        *kept_ += platform::io::line_end;
-        if (kept_->size() > kept_at_most) pass_on_kept_();
-        return;
-    }
-    destination_.append("bvconv: ");
+    // Into the kept text, or into the destination.
+    const auto put = [this](std::string_view part) {
+        if (kept_ != nullptr)
+            kept_->append(part);
+        else
+            destination_.append(part);
+    };
+    put("bvconv: ");
     if (!source_.empty()) {
-        destination_.append(source_);
-        destination_.append(": ");
+        put(source_);
+        put(": ");
     }
-    destination_.append(message);
-    destination_.append(platform::io::line_end);
-    if (&destination_ == &own_) own_.write_if_full();
+    put(message);
+    put(platform::io::line_end);
+    if (kept_ != nullptr) {
+        if (kept_->size() > kept_at_most) pass_on_kept_();
+    } else if (&destination_ == &own_) {
+        own_.write_if_full();
+    }
 }
 
 void Messages::set_source(std::string_view name) { source_ = shown_name(name, names_encoding_); }
